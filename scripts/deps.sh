@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need, quietly when all is there.
+# Sourced by run.sh and test.sh; "ensure_deps" takes the package list of the caller.
+
+ensure_deps() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local cmd=(apt-get install -y -q --no-install-recommends "${missing[@]}")
+  if [ "$(id -u)" = 0 ]; then
+    echo "Installing: ${missing[*]}" >&2
+    { DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null && DEBIAN_FRONTEND=noninteractive "${cmd[@]}" >/dev/null; } ||
+      { echo "apt-get failed; run: ${cmd[*]}" >&2; return 1; }
+  elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+    echo "Installing: ${missing[*]}" >&2
+    { sudo DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null && sudo DEBIAN_FRONTEND=noninteractive "${cmd[@]}" >/dev/null; } ||
+      { echo "apt-get failed; run: sudo ${cmd[*]}" >&2; return 1; }
+  else
+    echo "Missing packages. Run: sudo ${cmd[*]}" >&2
+    return 1
+  fi
+}
+
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev)
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth)
