@@ -1,0 +1,127 @@
+#include "app/Headless.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+
+#include "app/Seed.h"
+#include "app/WorldSession.h"
+
+namespace app {
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+extern "C" void RequestStop(int) { stopRequested = 1; }
+
+class StopSignals {
+public:
+    StopSignals() {
+        struct sigaction action {};
+        action.sa_handler = RequestStop;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &oldInt_);
+        sigaction(SIGTERM, &action, &oldTerm_);
+    }
+    ~StopSignals() {
+        sigaction(SIGINT, &oldInt_, nullptr);
+        sigaction(SIGTERM, &oldTerm_, nullptr);
+    }
+
+private:
+    struct sigaction oldInt_ {};
+    struct sigaction oldTerm_ {};
+};
+
+struct Counts {
+    int autotrophs = 0, animals = 0, eggs = 0;
+};
+
+Counts CountKinds(const sim::World& world) {
+    Counts c;
+    for (const sim::BioUnit& u : world.units) {
+        if (u.kind == sim::Autotroph) ++c.autotrophs;
+        else if (u.kind == sim::AdultAnimal) ++c.animals;
+        else if (u.kind == sim::AnimalEgg) ++c.eggs;
+    }
+    return c;
+}
+
+std::string ProgressText(const sim::World& world, double turnsPerSecond) {
+    const Counts c = CountKinds(world);
+    char line[160];
+    std::snprintf(line, sizeof line, "turn %d  autotrophs/animals/eggs %d/%d/%d  %.1f turns/s", world.turn,
+                  c.autotrophs, c.animals, c.eggs, turnsPerSecond);
+    return line;
+}
+
+}  // namespace
+
+int RunHeadless(const Options& options) {
+    using Clock = std::chrono::steady_clock;
+    WorldSession session;
+    sim::World& world = session.World();
+    world.random.Seed(options.seed ? *options.seed : SeedFromTimeOfDay());
+
+    try {
+        bool graphView = false;
+        if (session.ContinueStored(graphView)) {
+            if (world.viewMode == 2) world.viewMode = -1;  // nobody is there to unpause it
+        } else {
+            session.CreateNew(options.units);
+        }
+    } catch (const WorldFileError& e) {
+        std::cerr << "terravox: " << e.what() << '\n';
+        return 1;
+    }
+
+    FileHost host(session.Dir());
+    const double runStart = host.Clock();
+    const bool progress = ::isatty(STDERR_FILENO) != 0;
+    StopSignals signals;
+    stopRequested = 0;
+
+    const auto started = Clock::now();
+    auto lastShown = started;
+    std::int64_t passes = 0;
+    bool hourlyEnd = false;
+    try {
+        while (!stopRequested && (!options.turns || passes < *options.turns)) {
+            sim::RunTurn(world, host);
+            session.CompletePass();
+            ++passes;
+            if (options.rdMode && std::abs(host.Clock() - runStart) > 3600) {
+                hourlyEnd = true;
+                break;
+            }
+            if (progress) {
+                const auto now = Clock::now();
+                if (now - lastShown >= std::chrono::milliseconds(100)) {
+                    const double seconds = std::chrono::duration<double>(now - started).count();
+                    std::cerr << '\r' << ProgressText(world, passes / seconds) << "\033[K" << std::flush;
+                    lastShown = now;
+                }
+            }
+        }
+        if (hourlyEnd)
+            session.HourlyEnd();
+        else
+            session.Exit(options.rdMode);
+    } catch (const WorldFileError& e) {
+        if (progress) std::cerr << '\n';
+        std::cerr << "terravox: " << e.what() << '\n';
+        return 1;
+    }
+    if (progress) {
+        const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+        std::cerr << '\r' << ProgressText(world, seconds > 0 ? passes / seconds : 0.0) << "  (" << passes
+                  << " turns in " << seconds << " s)\033[K\n";
+    }
+    return 0;
+}
+
+}  // namespace app

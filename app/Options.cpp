@@ -1,0 +1,118 @@
+#include "app/Options.h"
+
+#include <cctype>
+#include <charconv>
+
+namespace app {
+namespace {
+
+template <typename T>
+bool ParseNumber(const std::string& text, T& value) {
+    if (text.empty()) return false;
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    if (*begin == '+') ++begin;
+    auto [ptr, ec] = std::from_chars(begin, end, value);
+    return ec == std::errc() && ptr == end;
+}
+
+}  // namespace
+
+bool IsRdModeTail(const std::string& tail) {
+    std::size_t start = 0;
+    while (start < tail.size() && tail[start] == ' ') ++start;
+    std::string word = tail.substr(start);
+    for (char& c : word)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return word == "RDMODE";
+}
+
+std::string UsageText() {
+    return "Usage: terravox [options] [RDMODE]\n"
+           "Runs the Terravox world kept in the current directory (BRAINS.DAT, BIOSTAT.DAT, ENVIRON.DAT,\n"
+           "HISTORY.DAT), or makes a new one.\n"
+           "\n"
+           "  --headless       run without a window, at full speed\n"
+           "  --units N        units of a new world, 80..3600 (default 199)\n"
+           "  --seed S         seed of the random generator (default: the time of day)\n"
+           "  --turns T        stop after T turns (headless default: until interrupted)\n"
+           "  --shot FILE.png  write the world view as a PNG after the run\n"
+           "  --script FILE    headless input: keys, text, mouse and waits\n"
+           "  --scale N        window: enlarge the picture N times (default: the largest that fits)\n"
+           "  --aspect on|off  window: show 320 x 200 at 4:3 (on, default) or with square pixels\n"
+           "  --help           show this text\n"
+           "  RDMODE           RAM-disk mode: no intro, ends every hour, leaves QUIT.TMP on exit\n";
+}
+
+OptionsResult ParseOptions(const std::vector<std::string>& args) {
+    OptionsResult result;
+    Options& o = result.options;
+    std::vector<std::string> words;
+    auto fail = [&](const std::string& message) {
+        result.error = message;
+        return result;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+            words.push_back(arg);
+            continue;
+        }
+        std::string value;
+        bool hasValue = false;
+        if (const auto eq = arg.find('='); eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+            hasValue = true;
+        }
+        auto needValue = [&]() -> bool {
+            if (hasValue) return true;
+            if (i + 1 >= args.size()) return false;
+            value = args[++i];
+            return true;
+        };
+        if (arg == "--help") {
+            o.help = true;
+        } else if (arg == "--headless") {
+            o.headless = true;
+        } else if (arg == "--units") {
+            long long n = 0;
+            if (!needValue()) return fail("option --units needs a number");
+            if (!ParseNumber(value, n)) return fail("option --units: \"" + value + "\" is not a whole number");
+            o.units = n < 0 ? 0 : n > 100000 ? 100000 : static_cast<int>(n);
+        } else if (arg == "--seed") {
+            std::uint64_t s = 0;
+            if (!needValue()) return fail("option --seed needs a number");
+            if (!ParseNumber(value, s)) return fail("option --seed: \"" + value + "\" is not a number 0..18446744073709551615");
+            o.seed = s;
+        } else if (arg == "--turns") {
+            std::int64_t t = 0;
+            if (!needValue()) return fail("option --turns needs a number");
+            if (!ParseNumber(value, t) || t < 0) return fail("option --turns: \"" + value + "\" is not a number 0 or more");
+            o.turns = t;
+        } else if (arg == "--scale") {
+            int s = 0;
+            if (!needValue()) return fail("option --scale needs a number");
+            if (!ParseNumber(value, s) || s < 1 || s > 16) return fail("option --scale: \"" + value + "\" is not a number 1..16");
+            o.scale = s;
+        } else if (arg == "--aspect") {
+            if (!needValue()) return fail("option --aspect needs on or off");
+            if (value == "on") o.aspect = true;
+            else if (value == "off") o.aspect = false;
+            else return fail("option --aspect: \"" + value + "\" is not on or off");
+        } else if (arg == "--shot") {
+            if (!needValue() || value.empty()) return fail("option --shot needs a file name");
+            o.shot = value;
+        } else if (arg == "--script") {
+            if (!needValue() || value.empty()) return fail("option --script needs a file name");
+            o.script = value;
+        } else {
+            return fail("unknown option " + arg + " (see --help)");
+        }
+    }
+    for (std::size_t i = 0; i < words.size(); ++i) o.tail += (i ? " " : "") + words[i];
+    o.rdMode = IsRdModeTail(o.tail);
+    return result;
+}
+
+}  // namespace app

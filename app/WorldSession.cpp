@@ -1,0 +1,44 @@
+#include "app/WorldSession.h"
+
+namespace app {
+
+WorldSession::WorldSession(std::filesystem::path dir) : dir_(std::move(dir)) { sim::BuildLookupTables(); }
+
+bool WorldSession::ContinueStored(bool& graphView) {
+    if (!WorldExists(dir_)) return false;
+    // Checked in full before anything is opened for writing: a bad world changes no file.
+    graphView = LoadWorld(world_, dir_);
+    brains_ = std::make_unique<BrainFile>(dir_ / kBrainsFile, sim::kMaxUnits + 1, false);
+    world_.brains = brains_.get();
+    return true;
+}
+
+void WorldSession::CreateNew(int units, sim::CreateProgress* progress) {
+    brains_ = std::make_unique<BrainFile>(dir_ / kBrainsFile, sim::kMaxUnits + 1, true);
+    world_.brains = brains_.get();
+    sim::CreateWorld(world_, units, progress);
+}
+
+void WorldSession::CompletePass() {
+    if (world_.Paused()) return;
+    sim::AdvanceTurnNumber(world_);
+    SaveTurnFiles(world_, dir_);
+}
+
+void WorldSession::Exit(bool rdMode) {
+    SaveHistory(world_.history, dir_);
+    if (rdMode) CreateQuitMarker(dir_);
+    Flush();
+}
+
+void WorldSession::HourlyEnd() {
+    SaveHistory(world_.history, dir_);
+    Flush();
+}
+
+void WorldSession::Flush() {
+    if (brains_) brains_->Flush();
+    SyncWorldFiles(dir_);
+}
+
+}  // namespace app

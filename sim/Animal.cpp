@@ -1,0 +1,179 @@
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+
+#include "geometry/AngleTables.h"
+#include "sim/Brain.h"
+#include "sim/Inheritance.h"
+#include "sim/Turn.h"
+
+namespace sim {
+namespace {
+
+using PhaseClock = std::chrono::steady_clock;
+
+float Seconds(PhaseClock::time_point from, PhaseClock::time_point to) {
+    return std::chrono::duration<float>(to - from).count();
+}
+
+int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+
+void InteractionScan(World& world, int i) {
+    const BioUnit& self = world.units[i];
+    InteractionRow& mine = world.interactions[i];
+    const int attack = world.actingBuffer.Output(252);
+    for (int j = 0; j <= world.maxUnit; ++j) {
+        const BioUnit& other = world.units[j];
+        const int kind = other.kind;
+        if (j == i || !(kind == AdultAnimal || (kind == Autotroph && mine.foodTarget == 0))) continue;
+        const int dx = std::abs(other.x - self.x);
+        const int dy = std::abs(other.y - self.y);
+        if (dx > 2 || dy > 2 || SqrtLookup(Square(dx) + Square(dy)) > 2) continue;
+        InteractionRow& theirs = world.interactions[j];
+        if (kind == Autotroph) {
+            mine.foodTarget = j + 1;
+            if (theirs.eaterCount == 0) theirs.foodValue = other.energy + 25;
+            ++theirs.eaterCount;
+        } else {
+            theirs.damage += attack;
+            const int gain = attack < other.energy ? attack : other.energy;
+            mine.damage -= gain / 2;
+        }
+    }
+}
+
+void Sense(World& world, int i) {
+    const BioUnit& self = world.units[i];
+    auto& s = world.sensorValues;
+    s.fill(0);
+    for (int index : {5, 7, 9, 13, 17, 21}) s[index] = 255;
+    s[0] = self.energy;
+    s[1] = self.age[0];
+    s[2] = self.age[1];
+    s[3] = self.age[2];
+    auto& nearest = world.nearest;
+    for (NearestRow& row : nearest) row.distance = 255;
+    for (int j = 0; j <= world.maxUnit; ++j) {
+        const BioUnit& other = world.units[j];
+        const int kind = other.kind;
+        if (j == i || kind < Autotroph || kind > AnimalEgg) continue;
+        const int d = UnitDistance(self, other);
+        if (d > 255) continue;
+        const int r = kKindRow[kind];
+        if (d < nearest[r].distance) {
+            nearest[r + 1] = nearest[r];
+            nearest[r] = {static_cast<std::int16_t>(j), static_cast<std::int16_t>(d)};
+        } else if (d < nearest[r + 1].distance) {
+            nearest[r + 1] = {static_cast<std::int16_t>(j), static_cast<std::int16_t>(d)};
+        }
+    }
+    auto direction = [&](const BioUnit& u) {
+        return DegToCode(geometry::BearingDegrees(self.x, self.y, u.x, u.y));
+    };
+    for (int r = 0; r < 2; ++r) {
+        const BioUnit& u = world.units[nearest[r].unit];
+        s[4 + 2 * r] = direction(u);
+        s[5 + 2 * r] = nearest[r].distance;
+        s[24 + r] = u.energy;
+    }
+    for (int r = 2; r < 6; ++r) {
+        const int g = 4 * (r - 2);
+        const int unit = nearest[r].unit;
+        const BioUnit& u = world.units[unit];
+        s[8 + g] = direction(u);
+        s[9 + g] = nearest[r].distance;
+        s[10 + g] = u.energy;
+        if (r < 4) {
+            world.ReadBrain(unit, world.otherBuffer);
+            for (int k = 0; k < 4; ++k) s[26 + g + k] = world.otherBuffer.Output(252 + k);
+            s[11 + g] = BrainDifference(world.actingBuffer, world.otherBuffer);
+        } else {
+            s[11 + g] = u.variety;
+        }
+    }
+}
+
+void Draw(World& world, TurnHost& host, int i) {
+    const BioUnit& u = world.units[i];
+    if (world.viewMode == 0 || u.energy == 0) return;
+    const int colour = 15 - u.variety;
+    if (colour != world.cachedColour) {
+        host.RecolourSprites(colour);
+        world.cachedColour = static_cast<std::int16_t>(colour);
+    }
+    const BrainRecord& brain = world.actingBuffer;
+    AnimalLook look;
+    look.x = u.x;
+    look.y = u.y;
+    look.frame = brain.Output(254) == 0 ? 16 : 16 + world.walkPhase;
+    look.rotation = 360 - CodeToDeg(brain.Output(253));
+    look.energyBar = static_cast<int>(std::nearbyint(u.energy / 25.5));
+    look.energyColour = brain.Output(255) == 0 ? kBarColours[1] : kBarColours[2];
+    look.attackBar = static_cast<int>(std::nearbyint(brain.Output(252) / 25.5));
+    host.DrawAnimal(look);
+}
+
+}  // namespace
+
+void ProcessAnimal(World& world, TurnHost& host, int i) {
+    world.ReadBrain(i, world.actingBuffer);
+    if (world.Paused()) {
+        Draw(world, host, i);
+        return;
+    }
+    ++world.kindCounts[2];
+
+    const auto t0 = PhaseClock::now();
+    InteractionScan(world, i);
+    const auto t1 = PhaseClock::now();
+    Sense(world, i);
+    const auto t2 = PhaseClock::now();
+
+    BrainView brain = world.actingBuffer.PrimaryView();
+    for (int n = 0; n < 34; ++n) brain.Value(n) = static_cast<std::uint8_t>(world.sensorValues[n]);
+    EvaluateBrain(brain.Bytes());
+    world.WriteBrain(i, world.actingBuffer);
+    const auto t3 = PhaseClock::now();
+
+    BioUnit& u = world.units[i];
+    const int speed = world.actingBuffer.Output(254);
+    const int theta = CodeToDeg(world.actingBuffer.Output(253));
+    u.headingOrTimer = static_cast<std::uint8_t>(DegToCode(theta));
+    if (speed > 0) {
+        const auto& sine = geometry::SineTable();
+        const auto& cosine = geometry::CosineTable();
+        const double nx = std::nearbyint(u.x - speed * static_cast<double>(sine[360 - theta]));
+        const double ny = std::nearbyint(u.y - speed * static_cast<double>(cosine[360 - theta]));
+        u.x = static_cast<std::uint8_t>(Clamp(static_cast<int>(nx), 0, 255));
+        u.y = static_cast<std::uint8_t>(Clamp(static_cast<int>(ny), 0, 200));
+    }
+
+    const auto t4 = PhaseClock::now();
+    TryLayEgg(world, i);
+    const auto t5 = PhaseClock::now();
+
+    std::int32_t age = u.Age() + 1;
+    world.worldStats[AgeSum] += age;
+    if (world.worldStats[EldestAge] < age) world.worldStats[EldestAge] = age;
+    if (age > kMaxAge) age = kMaxAge;
+    u.SetAge(age);
+
+    int e = u.energy - speed;
+    if (world.turn % 4 == 0) --e;
+    if (e < 0) {
+        u.energy = 0;
+        u.kind = Autotroph;
+        u.variety = static_cast<std::uint8_t>(world.random.Below(15) + 1);
+        SeedAutotrophs(world, u.x, u.y, 4, 2);
+    } else {
+        u.energy = static_cast<std::uint8_t>(e);
+    }
+
+    world.interactTime += Seconds(t0, t1);
+    world.senseTime += Seconds(t1, t2);
+    world.thinkTime += Seconds(t2, t3);
+    world.breedTime += Seconds(t4, t5);
+    Draw(world, host, i);
+}
+
+}  // namespace sim

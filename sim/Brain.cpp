@@ -1,0 +1,92 @@
+#include "sim/Brain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "sim/World.h"
+
+namespace sim {
+namespace {
+
+constexpr std::string_view kOperatorNames =
+    "OFF    OverWrtAdd    ModAdd Select>Sub    ModSub Select<=Dest? <>Dest?<Dest? >Dest? AND<>0 OR<>0  XOR<>0 Media  ";
+constexpr std::string_view kFilterNames =
+    "---    NegativDigitalGate000Gate254Gate255AmpX1.5Amp X2 Amp X4 Amp X8 0 Only lvr/1.5lover/2lover/4lover/8255only";
+static_assert(kOperatorNames.size() == 112 && kFilterNames.size() == 112);
+
+}  // namespace
+
+std::uint8_t ApplyOperator(int op, int c, int f) {
+    int a = f;
+    switch (op) {
+        case 0: a = f; break;
+        case 1: a = c; break;
+        case 2: a = std::min(c + f, 255); break;
+        case 3: a = c + f <= 255 ? c + f : c + f - 255; break;
+        case 4: a = std::max(c, f); break;
+        case 5: a = f - c >= 0 ? f - c : 0; break;
+        case 6: a = f - c >= 0 ? f - c : f - c + 255; break;
+        case 7: a = std::min(c, f); break;
+        case 8: a = c == f ? 255 : 0; break;
+        case 9: a = c != f ? 255 : 0; break;
+        case 10: a = c < f ? 255 : 0; break;
+        case 11: a = c > f ? 255 : 0; break;
+        case 12: a = (c != 0 && f != 0) ? 255 : 0; break;
+        case 13: a = (c != 0 || f != 0) ? 255 : 0; break;
+        case 14: a = ((c == 0) != (f == 0)) ? 255 : 0; break;
+        case 15: a = (c + f) / 2; break;
+        default: break;
+    }
+    return static_cast<std::uint8_t>(a);
+}
+
+std::uint8_t ApplyFilter(int filter, int a, int f) {
+    int v = a;
+    switch (filter) {
+        case 0: v = a; break;
+        case 1: v = 255 - a; break;
+        case 2: v = a < 128 ? 0 : 255; break;
+        case 3: v = a == 0 ? 0 : 255; break;
+        case 4: v = a < 254 ? 0 : a; break;
+        case 5: v = a != 255 ? 0 : 255; break;
+        case 6: v = std::min(static_cast<int>(std::nearbyint(a * 1.5)), 255); break;
+        case 7: v = std::min(a * 2, 255); break;
+        case 8: v = std::min(a * 4, 255); break;
+        case 9: v = std::min(a * 8, 255); break;
+        case 10: v = a == 0 ? 0 : f; break;
+        case 11: v = static_cast<int>(std::nearbyint(a / 1.5)); break;
+        case 12: v = a / 2; break;
+        case 13: v = a / 4; break;
+        case 14: v = a / 8; break;
+        case 15: v = a == 255 ? 255 : f; break;
+        default: break;
+    }
+    return static_cast<std::uint8_t>(v);
+}
+
+std::uint8_t ApplyConnection(int c, int f, int code) {
+    const int op = code & 15;
+    if (op == 0) return static_cast<std::uint8_t>(f);
+    const int a = ApplyOperator(op, c, f);
+    const int flt = code >> 4;
+    return flt != 0 ? ApplyFilter(flt, a, f) : static_cast<std::uint8_t>(a);
+}
+
+void EvaluateBrain(std::uint8_t* brain) {
+    for (int n = 0; n < kNeurons; ++n) {
+        std::uint8_t* neuron = brain + n * kNeuronBytes;
+        const int c = neuron[0];
+        for (int k = 0; k < 4; ++k) {
+            const int code = neuron[2 + 2 * k];
+            if ((code & 15) == 0) continue;
+            std::uint8_t& target = brain[neuron[1 + 2 * k] * kNeuronBytes];
+            target = ApplyConnection(c, target, code);
+        }
+    }
+}
+
+std::string OperatorName(int i) { return std::string(kOperatorNames.substr(static_cast<std::size_t>(i) * 7, 7)); }
+std::string FilterName(int i) { return std::string(kFilterNames.substr(static_cast<std::size_t>(i) * 7, 7)); }
+
+}  // namespace sim

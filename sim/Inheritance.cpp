@@ -1,0 +1,137 @@
+#include "sim/Inheritance.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+namespace sim {
+
+void Recombine(Random& random, const BrainRecord& parent, const BrainRecord& mate, BrainRecord& child) {
+    for (int p = 0; p < kBrainBytes; ++p) {
+        const int r8 = random.Below(8);
+        std::uint8_t a = (r8 & 2) ? parent.Secondary()[p] : parent.Primary()[p];
+        std::uint8_t b = (r8 & 1) ? mate.Secondary()[p] : mate.Primary()[p];
+        if (r8 > 3) std::swap(a, b);
+        child.Primary()[p] = a;
+        child.Secondary()[p] = b;
+    }
+}
+
+void MutateBrain(Random& random, std::uint8_t* primary, int count) {
+    for (int n = 0; n < count; ++n) {
+        const int v = random.Below(255);
+        const int p = random.Below(kBrainBytes);
+        primary[p] = static_cast<std::uint8_t>(v);
+    }
+}
+
+int MutateOnce(Random& random, std::uint8_t* primary) {
+    const int p = random.Below(kBrainBytes);
+    const int v = random.Below(255);
+    primary[p] = static_cast<std::uint8_t>(v);
+    return p;
+}
+
+std::uint8_t BrainDifference(const BrainRecord& a, const BrainRecord& b) {
+    const std::uint8_t* pa = a.Primary();
+    const std::uint8_t* pb = b.Primary();
+    int n = 0;
+    for (int k = 0; k < kNeurons; ++k) {
+        const std::uint8_t* na = pa + k * kNeuronBytes;
+        const std::uint8_t* nb = pb + k * kNeuronBytes;
+        if (k >= 252 && na[0] != nb[0]) ++n;
+        for (int c = 0; c < 4; ++c) {
+            const int ca = na[2 + 2 * c];
+            const int cb = nb[2 + 2 * c];
+            if ((ca & 15) == 0 && (cb & 15) == 0) continue;
+            if (na[1 + 2 * c] != nb[1 + 2 * c]) ++n;
+            if (ca != cb) ++n;
+        }
+        if (n > 255) return 255;
+    }
+    return static_cast<std::uint8_t>(n);
+}
+
+void MakeFounderEgg(World& world, int slot) {
+    Random& r = world.random;
+    BrainView brain = world.actingBuffer.PrimaryView();
+    for (int k = 0; k < kNeurons; ++k) {
+        brain.Value(k) = 0;
+        for (int c = 0; c < 4; ++c) {
+            brain.Target(k, c) = static_cast<std::uint8_t>(r.Below(256));
+            brain.Code(k, c) = 0;
+        }
+    }
+    auto wire = [&](int neuron, int connection, int target, int code) {
+        brain.Target(neuron, connection) = static_cast<std::uint8_t>(target);
+        brain.Code(neuron, connection) = static_cast<std::uint8_t>(code);
+    };
+    wire(0, 1, 44, 1);
+    wire(4, 0, 140, 1);
+    wire(5, 0, 60, 1);
+    wire(8, 0, 128, 1);
+    brain.Value(42) = static_cast<std::uint8_t>(r.Below(70) + 150);
+    wire(42, 1, 44, 11);
+    wire(44, 0, 100, 1);
+    brain.Value(53) = 0;
+    wire(53, 0, 253, 1);
+    wire(100, 0, 115, 17);
+    wire(100, 1, 118, 1);
+    wire(115, 0, 128, 161);
+    wire(118, 0, 140, 161);
+    wire(128, 0, 253, 2);
+    wire(140, 0, 253, 2);
+    brain.Value(50) = static_cast<std::uint8_t>(r.Below(100) + 30);
+    wire(50, 0, 60, 11);
+    wire(60, 0, 70, 225);
+    wire(70, 0, 120, 1);
+    brain.Value(80) = static_cast<std::uint8_t>(r.Below(2));
+    wire(80, 0, 120, 2);
+    wire(120, 0, 200, 193);
+    wire(200, 0, 254, 225);
+    wire(11, 0, 40, 1);
+    wire(40, 0, 220, 1);
+    wire(220, 0, 252, 1);
+    wire(0, 0, 150, 1);
+    wire(42, 0, 150, 10);
+    wire(150, 0, 255, 1);
+    std::copy(world.actingBuffer.Primary(), world.actingBuffer.Primary() + kBrainBytes,
+              world.actingBuffer.Secondary());
+    world.WriteBrain(slot, world.actingBuffer);
+}
+
+void TryLayEgg(World& world, int i) {
+    const int layEgg = world.actingBuffer.Output(255);
+    if (layEgg == 0) return;
+    BioUnit& parent = world.units[i];
+    int mate = -1;
+    for (int j = 0; j <= world.maxUnit; ++j) {
+        const BioUnit& u = world.units[j];
+        if (j != i && u.kind == parent.kind && std::abs(u.x - parent.x) <= 2 && std::abs(u.y - parent.y) <= 2) {
+            mate = j;
+            break;
+        }
+    }
+    if (mate < 0) return;
+    const int slot = FindFreeSlot(world);
+    if (slot < 0) return;
+    const int e = parent.energy;
+    if (e * kEggShare < 25) return;
+
+    BioUnit& egg = world.units[slot];
+    egg.variety = static_cast<std::uint8_t>(layEgg / 16);
+    egg.kind = AnimalEgg;
+    egg.x = parent.x;
+    egg.y = parent.y;
+    egg.headingOrTimer = static_cast<std::uint8_t>(std::nearbyint(e / kEnergyPerHatchStep));
+    egg.energy = static_cast<std::uint8_t>(std::nearbyint(e * kEggShare));
+    egg.SetAge(0);
+    parent.energy = static_cast<std::uint8_t>(std::nearbyint(e * kKeptShare));
+
+    world.ReadBrain(mate, world.otherBuffer);
+    Recombine(world.random, world.actingBuffer, world.otherBuffer, world.offspringBuffer);
+    MutateBrain(world.random, world.offspringBuffer.Primary(), world.mutationCount);
+    world.WriteBrain(slot, world.offspringBuffer);
+}
+
+}  // namespace sim

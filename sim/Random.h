@@ -1,0 +1,33 @@
+// The one uniform generator of the world: SplitMix64, so that every run can be reproduced.
+#pragma once
+
+#include <cstdint>
+
+namespace sim {
+
+class Random {
+public:
+    explicit Random(std::uint64_t seed = 0) : state_(seed) {}
+
+    void Seed(std::uint64_t seed) { state_ = seed; }
+    std::uint64_t State() const { return state_; }
+
+    std::uint64_t Next() {
+        state_ += 0x9E3779B97F4A7C15ULL;
+        std::uint64_t z = state_;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+
+    // A draw r in [0, 1).
+    double Draw() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
+
+    // floor(r x n): the truncation of r * n computed in double.
+    int Below(int n) { return static_cast<int>(Draw() * static_cast<double>(n)); }
+
+private:
+    std::uint64_t state_;
+};
+
+}  // namespace sim

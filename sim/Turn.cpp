@@ -1,0 +1,205 @@
+#include "sim/Turn.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+
+#include "sim/Inheritance.h"
+
+namespace sim {
+
+double TurnHost::Clock() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const auto sinceEpoch = now.time_since_epoch();
+    const double fraction =
+        std::chrono::duration<double>(sinceEpoch - std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch)).count();
+    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
+}
+
+void BeginTurn(World& world, TurnHost& host) {
+    world.worldStats[EldestAge] = 0;
+    world.worldStats[AgeSum] = 0;
+    world.worldStats[GrowthSum] = 0;
+    host.SnapshotScene();
+    if (!world.Paused()) {
+        world.turnStart = host.Clock();
+        std::fill(world.interactions.begin(), world.interactions.end(), InteractionRow{});
+        StoreTurnCounts(world);
+    }
+}
+
+void SeedAutotrophs(World& world, int x, int y, int spread, int count) {
+    Random& r = world.random;
+    int n = 0;
+    for (int i = 0; i <= world.maxUnit; ++i)
+        if (world.units[i].kind == Autotroph) ++n;
+    const double limit = 0.75 * world.maxUnit;
+    auto place = [&](int origin, int high) {
+        for (;;) {
+            const int offset = r.Below(2 * spread + 1) - spread;
+            const int multiplier = static_cast<int>((r.Draw() * 101.0) / 100.0) + 2;
+            const int value = origin + offset * multiplier;
+            if (value >= 0 && value <= high) return value;
+        }
+    };
+    for (int j = 1; j <= count; ++j) {
+        if (n >= limit) return;
+        const int slot = FindFreeSlot(world);
+        if (slot < 0) continue;
+        ++n;
+        BioUnit& u = world.units[slot];
+        u.kind = Autotroph;
+        u.x = static_cast<std::uint8_t>(place(x, 255));
+        u.y = static_cast<std::uint8_t>(place(y, 200));
+        u.energy = 0;
+        int variety = count + r.Below(3) - 1;
+        u.variety = static_cast<std::uint8_t>(variety < 1 ? 1 : variety > 15 ? 15 : variety);
+    }
+}
+
+namespace {
+
+void ProcessAutotroph(World& world, TurnHost& host, int i) {
+    BioUnit& u = world.units[i];
+    const int k = u.variety;
+    world.worldStats[GrowthSum] += k;
+    if (world.Paused()) return;
+    ++world.kindCounts[1];
+    const int e = u.energy + 1;
+    int frame;
+    bool seed = false;
+    if (e >= 16 * k) {
+        u.energy = 0;
+        frame = 0;
+    } else if (e == 13 * k) {
+        u.energy = static_cast<std::uint8_t>(e);
+        frame = 13;
+        seed = true;
+    } else {
+        u.energy = static_cast<std::uint8_t>(e);
+        frame = e / k;
+    }
+    if (world.viewMode != 0) host.DrawAutotroph(u.x, u.y, frame);
+    if (seed) SeedAutotrophs(world, u.x, u.y, 20, k);
+}
+
+void ProcessEgg(World& world, TurnHost& host, int i) {
+    BioUnit& u = world.units[i];
+    int t = u.headingOrTimer;
+    if (!world.Paused()) {
+        ++world.kindCounts[3];
+        --t;
+        if (t < 0)
+            u.kind = AdultAnimal;
+        else
+            u.headingOrTimer = static_cast<std::uint8_t>(t);
+    }
+    if (world.viewMode != 0) {
+        const int colour = 15 - u.variety;
+        if (colour != world.cachedColour) {
+            host.RecolourSprites(colour);
+            world.cachedColour = static_cast<std::int16_t>(colour);
+        }
+        host.DrawEgg(u.x, u.y, 27 - t / 10);
+    }
+}
+
+}  // namespace
+
+void ProcessUnit(World& world, TurnHost& host, int i) {
+    switch (world.units[i].kind) {
+        case Free: return;
+        case Autotroph: ProcessAutotroph(world, host, i); return;
+        case AnimalEgg: ProcessEgg(world, host, i); return;
+        case AdultAnimal: ProcessAnimal(world, host, i); return;
+        default: host.ShowTypeError(world.units[i].kind); return;
+    }
+}
+
+void FinishTurn(World& world, TurnHost& host) {
+    const bool paused = world.Paused();
+    if (!paused) {
+        for (int i = 0; i <= world.maxUnit; ++i) {
+            BioUnit& u = world.units[i];
+            const InteractionRow& row = world.interactions[i];
+            std::int64_t e = u.energy;
+            if (row.damage != 0) {
+                e -= row.damage;
+                e = e < 0 ? 0 : e > 255 ? 255 : e;
+            }
+            if (row.foodTarget > 0) {
+                InteractionRow& food = world.interactions[row.foodTarget - 1];
+                const int eaters = food.eaterCount < 0 ? -food.eaterCount : food.eaterCount;
+                e = static_cast<std::int64_t>(std::nearbyint(static_cast<double>(e) + static_cast<double>(food.foodValue) / eaters));
+                if (food.eaterCount > 0) {
+                    world.units[row.foodTarget - 1].kind = Free;
+                    food.eaterCount = -food.eaterCount;
+                }
+                if (e > 255) e = 255;
+            }
+            u.energy = static_cast<std::uint8_t>(e);
+        }
+    }
+
+    if (world.viewMode == 0 && (world.turn % 10 == 0 || host.GraphRequested())) host.ClearGraph();
+    if (paused) {
+        host.ShowPaused();
+    } else {
+        AdvanceHistory(world, host);
+        host.ShowTurnTime(MakeTurnTiming(world, host.Clock()));
+    }
+    if (world.viewMode == 0) host.ShowStatistics(MakeStatisticTexts(world));
+    host.ShowCounts();
+
+    if (paused) return;
+    Random& r = world.random;
+    if (world.maxUnit / 100 + 1 >= world.kindCounts[1]) {
+        const int slot = FindFreeSlot(world);
+        if (slot >= 0) {
+            BioUnit& u = world.units[slot];
+            u.x = static_cast<std::uint8_t>(r.Below(255));
+            u.y = static_cast<std::uint8_t>(r.Below(200));
+            u.energy = 1;
+            u.kind = Autotroph;
+            u.variety = static_cast<std::uint8_t>(r.Below(15) + 1);
+        }
+    }
+    if (world.kindCounts[2] + world.kindCounts[3] < 8) {
+        const int slot = FindFreeSlot(world);
+        if (slot >= 0) {
+            world.worldStats[LastExtinction] = world.turn;
+            BioUnit& u = world.units[slot];
+            u.x = static_cast<std::uint8_t>(r.Below(255));
+            u.y = static_cast<std::uint8_t>(r.Below(200));
+            u.headingOrTimer = 10;
+            u.energy = 128;
+            u.kind = AnimalEgg;
+            u.SetAge(0);
+            MakeFounderEgg(world, slot);
+            world.kindCounts[2] = -1;
+        }
+    }
+}
+
+bool RunTurn(World& world, TurnHost& host) {
+    BeginTurn(world, host);
+    const int last = world.maxUnit;
+    for (int i = 0; i <= last; ++i) {
+        if (host.PollInterface()) return true;
+        ProcessUnit(world, host, i);
+    }
+    FinishTurn(world, host);
+    return false;
+}
+
+void AdvanceTurnNumber(World& world) {
+    world.walkPhase = static_cast<std::int16_t>((world.walkPhase + 1) % 4);
+    ++world.turn;
+    if (world.turn > kTurnLimit) world.turn = 0;
+}
+
+}  // namespace sim

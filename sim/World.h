@@ -1,0 +1,172 @@
+// The world: every table the simulation keeps, owned by one object.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/Random.h"
+
+namespace sim {
+
+enum UnitKind : std::uint8_t { Free = 0, Autotroph = 1, AdultAnimal = 2, AnimalEgg = 3 };
+
+constexpr int kMinUnits = 80;
+constexpr int kMaxUnits = 3600;
+constexpr int kWorldWidth = 256;   // x = 0..255
+constexpr int kWorldHeight = 201;  // y = 0..200
+constexpr int kHistoryRows = 2551;
+constexpr int kNewestRow = kHistoryRows - 1;
+constexpr std::int32_t kMaxAge = 16'777'215;
+constexpr std::int32_t kTurnLimit = 99'999'999;
+
+// The 9-byte unit record, stored byte for byte in BIOSTAT.DAT.
+struct BioUnit {
+    std::uint8_t x = 0;
+    std::uint8_t y = 0;
+    std::uint8_t headingOrTimer = 0;
+    std::uint8_t energy = 0;
+    std::uint8_t kind = Free;
+    std::uint8_t age[3] = {0, 0, 0};  // 24 bits, most significant first
+    std::uint8_t variety = 0;
+
+    std::int32_t Age() const { return (age[0] << 16) | (age[1] << 8) | age[2]; }
+    void SetAge(std::int32_t value) {
+        age[0] = static_cast<std::uint8_t>(value >> 16);
+        age[1] = static_cast<std::uint8_t>(value >> 8);
+        age[2] = static_cast<std::uint8_t>(value);
+    }
+};
+static_assert(sizeof(BioUnit) == 9, "the unit record is stored as it stands");
+
+// Brains: 256 neurons of 9 bytes (value, then target and code of four connections).
+constexpr int kNeurons = 256;
+constexpr int kNeuronBytes = 9;
+constexpr int kBrainBytes = kNeurons * kNeuronBytes;  // 2304
+constexpr int kRecordBytes = 2 * kBrainBytes;         // 4608
+constexpr int kLastNeuron = 255;
+
+// A view of one brain (primary or secondary half of a record) by neuron.
+class BrainView {
+public:
+    explicit BrainView(std::uint8_t* bytes) : b_(bytes) {}
+    std::uint8_t& Value(int n) { return b_[n * kNeuronBytes]; }
+    std::uint8_t& Target(int n, int k) { return b_[n * kNeuronBytes + 1 + 2 * k]; }
+    std::uint8_t& Code(int n, int k) { return b_[n * kNeuronBytes + 2 + 2 * k]; }
+    std::uint8_t* Bytes() { return b_; }
+
+private:
+    std::uint8_t* b_;
+};
+
+// One BRAINS.DAT record: the primary brain (evaluated) and the secondary one (only inherited).
+struct BrainRecord {
+    std::array<std::uint8_t, kRecordBytes> bytes{};
+
+    std::uint8_t* Primary() { return bytes.data(); }
+    const std::uint8_t* Primary() const { return bytes.data(); }
+    std::uint8_t* Secondary() { return bytes.data() + kBrainBytes; }
+    const std::uint8_t* Secondary() const { return bytes.data() + kBrainBytes; }
+    BrainView PrimaryView() { return BrainView(Primary()); }
+    std::uint8_t Output(int neuron) const { return bytes[neuron * kNeuronBytes]; }
+};
+
+// Where the brain records live (BRAINS.DAT); record r holds the brain of unit r - 1.
+class BrainStore {
+public:
+    virtual ~BrainStore() = default;
+    virtual void Read(std::int32_t recordNumber, BrainRecord& into) = 0;
+    virtual void Write(std::int32_t recordNumber, const BrainRecord& from) = 0;
+};
+
+// Eating and fighting of one turn, settled at its end. Sums are kept wide: a mass attack on one
+// animal can pass 32,767, and a 16-bit wrap would turn it into a gain.
+struct InteractionRow {
+    std::int32_t foodTarget = 0;  // 1 + the autotroph eaten, 0 = none
+    std::int32_t damage = 0;
+    std::int32_t foodValue = 0;
+    std::int32_t eaterCount = 0;
+};
+
+struct NearestRow {
+    std::int16_t unit = 0;
+    std::int16_t distance = 0;
+};
+
+enum WorldStat { EldestAge = 0, AgeSum = 1, LastExtinction = 2, GrowthSum = 3 };
+
+using HistoryRow = std::array<std::int16_t, 4>;
+using HistoryTable = std::array<HistoryRow, kHistoryRows>;
+
+constexpr std::array<std::int16_t, 4> kSeriesColours = {0, 79, 26, 63};
+constexpr std::array<std::int16_t, 5> kBarColours = {213, 159, 239, 213, 223};
+constexpr std::array<std::int16_t, 4> kKindRow = {-2, 0, 2, 4};
+
+class World {
+public:
+    World();
+
+    std::int16_t maxUnit = kMinUnits;
+    std::vector<BioUnit> units;                // 0..maxUnit
+    std::vector<InteractionRow> interactions;  // 0..maxUnit
+
+    std::array<std::int16_t, 4> kindCounts{};
+    std::array<std::int16_t, 4> previousCounts{};
+    // eldestAge, ageSum, lastExtinction, growthSum; ageSum is 64-bit so that ages summed over a
+    // full world of very old animals cannot overflow.
+    std::array<std::int64_t, 6> worldStats{};
+    HistoryTable history{};
+
+    std::int32_t turn = 0;
+    std::int16_t mutationCount = 1;
+    std::int16_t viewMode = -1;  // -1 world view, 0 graph view, 2 paused
+    std::int16_t walkPhase = 0;
+    std::int16_t cachedColour = -1;
+    float interactTime = 0, senseTime = 0, thinkTime = 0, breedTime = 0;
+    double turnStart = 0;
+
+    std::array<std::int16_t, 34> sensorValues{};
+    std::array<NearestRow, 6> nearest{};
+
+    BrainRecord actingBuffer;
+    BrainRecord otherBuffer;
+    BrainRecord offspringBuffer;
+
+    Random random;
+    BrainStore* brains = nullptr;  // the open BRAINS.DAT; not owned
+
+    bool Paused() const { return viewMode == 2; }
+    std::int32_t LastExtinctionTurn() const { return static_cast<std::int32_t>(worldStats[LastExtinction]); }
+
+    // Makes the unit and interaction tables for slots 0..newMaxUnit, every byte 0.
+    void Resize(std::int16_t newMaxUnit);
+
+    void ReadBrain(int slot, BrainRecord& into) { brains->Read(BrainRecordNumber(slot), into); }
+    void WriteBrain(int slot, const BrainRecord& from) { brains->Write(BrainRecordNumber(slot), from); }
+
+    static std::int32_t BrainRecordNumber(int slot) { return slot + 1; }
+};
+
+// Lookup tables, built once.
+std::int16_t SqrtLookup(std::int32_t n);
+std::int32_t Square(int i);  // SquareTable, i in -256..256
+std::int16_t DegToCode(int degrees);  // 0..360
+std::int16_t CodeToDeg(int code);     // 0..255
+void BuildLookupTables();
+
+std::int16_t UnitDistance(const BioUnit& a, const BioUnit& b);
+std::string KindName(int kind);
+
+// Called with each slot index as it is filled, so that a set-up screen can show progress.
+class CreateProgress {
+public:
+    virtual ~CreateProgress() = default;
+    virtual void Slot(int index) = 0;
+};
+
+void CreateWorld(World& world, int requested, CreateProgress* progress = nullptr);
+int FindFreeSlot(const World& world);
+int ClampUnits(long long requested);
+
+}  // namespace sim
