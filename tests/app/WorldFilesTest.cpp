@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "app/WorldFiles.h"
+#include "sim/Turn.h"
+#include "TestDir.h"
+
+namespace {
+
+using namespace app;
+using testing_support::ReadFile;
+using testing_support::TestDir;
+using testing_support::WriteFile;
+
+TEST(EnvironFile, LinesHaveSignPositionDigitsAndTrailingBlank) {
+    sim::World world;
+    world.turn = 12345;
+    world.mutationCount = 1;
+    world.Resize(199);
+    world.viewMode = -1;
+    EXPECT_EQ(EnvironText(world), " 12345 \r\n 1 \r\n 199 \r\n-1 \r\n 0 \r\n");
+}
+
+// A small but complete stored world in dir.
+sim::World MakeStoredWorld(const std::filesystem::path& dir) {
+    sim::World world;
+    world.random.Seed(3);
+    world.brains = nullptr;
+    sim::CreateWorld(world, 80);
+    world.turn = 4321;
+    world.mutationCount = 17;
+    world.viewMode = 0;
+    world.worldStats[sim::LastExtinction] = 4000;
+    for (int r = 0; r < sim::kHistoryRows; ++r) world.history[r] = {0, static_cast<std::int16_t>(r), -1, static_cast<std::int16_t>(-r)};
+    SaveTurnFiles(world, dir);
+    SaveHistory(world.history, dir);
+    WriteFile(dir / kBrainsFile, std::string(sim::kRecordBytes, '\x07'));
+    return world;
+}
+
+TEST(WorldFiles, SaveAndLoadRoundTrip) {
+    TestDir dir;
+    const sim::World saved = MakeStoredWorld(dir.path());
+    EXPECT_EQ(std::filesystem::file_size(dir / kBiostatFile), 81u * 9);
+    EXPECT_EQ(std::filesystem::file_size(dir / kHistoryFile), 15306u);
+    ASSERT_TRUE(WorldExists(dir.path()));
+
+    sim::World loaded;
+    EXPECT_TRUE(LoadWorld(loaded, dir.path()));  // saved in the graph view
+    EXPECT_EQ(loaded.turn, 4321);
+    EXPECT_EQ(loaded.mutationCount, 17);
+    EXPECT_EQ(loaded.maxUnit, 80);
+    EXPECT_EQ(loaded.viewMode, 0);
+    EXPECT_EQ(loaded.LastExtinctionTurn(), 4000);
+    EXPECT_EQ(BiostatBytes(loaded), BiostatBytes(saved));
+    EXPECT_EQ(HistoryBytes(loaded.history), HistoryBytes(saved.history));
+    EXPECT_EQ(loaded.history[2550][3], -2550);
+
+    // Nothing is left beside the files by the replace-by-rename.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().extension().string().find(".new"), std::string::npos) << entry.path();
+}
+
+TEST(WorldFiles, BrainsAloneIsNotAStoredWorld) {
+    TestDir dir;
+    WriteFile(dir / kBrainsFile, "");
+    EXPECT_FALSE(WorldExists(dir.path()));
+    WriteFile(dir / kEnvironFile, " 0 \r\n");
+    EXPECT_TRUE(WorldExists(dir.path()));
+}
+
+TEST(WorldFiles, DamagedWorldIsRefusedAndNothingChanges) {
+    struct Case {
+        const char* what;
+        const char* file;
+        std::string contents;  // empty with remove = delete the file
+        bool remove;
+        const char* mention;
+    };
+    const std::string goodEnviron = " 4321 \r\n 17 \r\n 80 \r\n 0 \r\n 4000 \r\n";
+    const Case cases[] = {
+        {"history missing", kHistoryFile, "", true, "HISTORY.DAT"},
+        {"history short", kHistoryFile, std::string(15304, '\0'), false, "HISTORY.DAT"},
+        {"history long", kHistoryFile, std::string(15308, '\0'), false, "HISTORY.DAT"},
+        {"environ missing", kEnvironFile, "", true, "ENVIRON.DAT"},
+        {"environ four numbers", kEnvironFile, " 4321 \r\n 17 \r\n 80 \r\n 0 \r\n", false, "ENVIRON.DAT"},
+        {"environ six numbers", kEnvironFile, goodEnviron + " 1 \r\n", false, "ENVIRON.DAT"},
+        {"environ not a number", kEnvironFile, " 4321 \r\n x17 \r\n 80 \r\n 0 \r\n 4000 \r\n", false, "ENVIRON.DAT"},
+        {"maxUnit too small", kEnvironFile, " 4321 \r\n 17 \r\n 79 \r\n 0 \r\n 4000 \r\n", false, "maxUnit"},
+        {"maxUnit too large", kEnvironFile, " 4321 \r\n 17 \r\n 3601 \r\n 0 \r\n 4000 \r\n", false, "maxUnit"},
+        {"view mode 1", kEnvironFile, " 4321 \r\n 17 \r\n 80 \r\n 1 \r\n 4000 \r\n", false, "view mode"},
+        {"mutation count 256", kEnvironFile, " 4321 \r\n 256 \r\n 80 \r\n 0 \r\n 4000 \r\n", false, "mutation"},
+        {"negative turn", kEnvironFile, "-1 \r\n 17 \r\n 80 \r\n 0 \r\n 4000 \r\n", false, "turn"},
+        {"turn too large", kEnvironFile, " 100000000 \r\n 17 \r\n 80 \r\n 0 \r\n 4000 \r\n", false, "turn"},
+        {"biostat missing", kBiostatFile, "", true, "BIOSTAT.DAT"},
+        {"biostat short", kBiostatFile, std::string(81 * 9 - 1, '\0'), false, "BIOSTAT.DAT"},
+        {"biostat for another size", kBiostatFile, std::string(82 * 9, '\0'), false, "BIOSTAT.DAT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDir dir;
+        MakeStoredWorld(dir.path());
+        if (c.remove)
+            std::filesystem::remove(dir / c.file);
+        else
+            WriteFile(dir / c.file, c.contents);
+        std::map<std::string, std::string> before;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            before[entry.path().filename().string()] = ReadFile(entry.path());
+
+        sim::World world;
+        const std::string untouched = BiostatBytes(world);
+        try {
+            LoadWorld(world, dir.path());
+            ADD_FAILURE() << "accepted";
+        } catch (const WorldFileError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find(c.mention), std::string::npos) << message;
+            EXPECT_EQ(message.find('\n'), std::string::npos);
+        }
+        EXPECT_EQ(world.maxUnit, 80);
+        EXPECT_EQ(world.turn, 0);
+        EXPECT_EQ(BiostatBytes(world), untouched);
+        std::map<std::string, std::string> after;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            after[entry.path().filename().string()] = ReadFile(entry.path());
+        EXPECT_EQ(before, after);
+    }
+}
+
+TEST(BrainFile, RecordsLiveInTheFileItself) {
+    TestDir dir;
+    sim::BrainRecord record;
+    for (int i = 0; i < sim::kRecordBytes; ++i) record.bytes[i] = static_cast<std::uint8_t>(i * 7);
+    {
+        BrainFile file(dir / kBrainsFile, 81, true);
+        EXPECT_EQ(file.Size(), 0);
+        file.Write(3, record);
+        EXPECT_EQ(file.Size(), 3 * sim::kRecordBytes);
+
+        sim::BrainRecord back;
+        back.bytes.fill(9);
+        file.Read(1, back);  // never written: inside the file, zeros
+        EXPECT_EQ(back.bytes[0], 0);
+        file.Read(5, back);  // past the end reads as zeros
+        EXPECT_EQ(back.bytes[100], 0);
+        file.Read(3, back);
+        EXPECT_EQ(back.bytes, record.bytes);
+        file.Read(0, back);   // no such record: zeros, nothing touched
+        file.Read(82, back);
+        file.Write(82, record);
+        EXPECT_EQ(file.Size(), 3 * sim::kRecordBytes);
+    }
+    const std::string bytes = ReadFile(dir / kBrainsFile);
+    ASSERT_EQ(bytes.size(), 3u * sim::kRecordBytes);
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[2 * sim::kRecordBytes + 5]), record.bytes[5]);
+
+    // A file that ends inside a record: the missing tail reads as zeros.
+    WriteFile(dir / kBrainsFile, std::string(sim::kRecordBytes + 10, '\x05'));
+    BrainFile file(dir / kBrainsFile, 81, false);
+    sim::BrainRecord partial;
+    file.Read(2, partial);
+    EXPECT_EQ(partial.bytes[9], 5);
+    EXPECT_EQ(partial.bytes[10], 0);
+}
+
+TEST(WorldFiles, EraseRemovesTheFourFilesEvenIfSomeAreGone) {
+    TestDir dir;
+    MakeStoredWorld(dir.path());
+    std::filesystem::remove(dir / kEnvironFile);
+    EraseWorld(dir.path());
+    for (const char* name : {kBrainsFile, kBiostatFile, kEnvironFile, kHistoryFile})
+        EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+}
+
+}  // namespace

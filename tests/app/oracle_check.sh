@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The headless program and the reference simulator must write the same world files, byte for
+# byte: new worlds of several sizes and seeds, a world continued over two runs, and stored worlds
+# made by hand. Exit 77 (skipped) when python3 or the reference is not at hand.
+set -u
+terravox=$1
+oracle_dir=$2
+here=$(cd "$(dirname "$0")" && pwd)
+if ! command -v python3 >/dev/null 2>&1; then echo "skipped: python3 is not installed"; exit 77; fi
+if [ ! -f "$oracle_dir/oracle.py" ] || [ ! -f "$oracle_dir/compare.py" ]; then
+  echo "skipped: no reference simulator in $oracle_dir"; exit 77
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+compare() {  # label dirA dirB
+  local out
+  if out=$(python3 "$oracle_dir/compare.py" "$2" "$3" 2>&1); then
+    echo "ok    $1"
+  else
+    echo "FAIL  $1: $out"
+    failures=$((failures + 1))
+  fi
+}
+
+run_new() {  # units turns seed
+  local a="$work/new-$1-$2-$3-a" b="$work/new-$1-$2-$3-b"
+  mkdir -p "$a" "$b"
+  (cd "$a" && "$terravox" --headless --units "$1" --turns "$2" --seed "$3" >/dev/null) || { echo "FAIL  terravox $*"; failures=$((failures + 1)); return; }
+  python3 "$oracle_dir/oracle.py" --dir "$b" --units "$1" --turns "$2" --seed "$3" >/dev/null
+  compare "new world: $1 units, $2 turns, seed $3" "$a" "$b"
+}
+
+run_stored() {  # scenario seed turns runseed
+  local a="$work/$1-$2-a" b="$work/$1-$2-b"
+  python3 "$here/make_world.py" --dir "$a" --scenario "$1" --seed "$2"
+  cp -r "$a" "$b"
+  (cd "$a" && "$terravox" --headless --turns "$3" --seed "$4" >/dev/null) || { echo "FAIL  terravox on $1"; failures=$((failures + 1)); return; }
+  python3 "$oracle_dir/oracle.py" --dir "$b" --turns "$3" --seed "$4" >/dev/null
+  compare "stored world '$1' (seed $2), $3 turns" "$a" "$b"
+}
+
+run_new 80 300 1
+run_new 199 400 2
+run_new 120 60 4711
+run_new 600 120 3
+run_new 3600 12 7
+run_new 5 30 11      # clamped to 80
+run_new 0 0 5        # no pass at all: a new world's files as made
+
+# A world continued over two runs with different seeds.
+a="$work/two-a" b="$work/two-b"; mkdir -p "$a" "$b"
+(cd "$a" && "$terravox" --headless --units 250 --turns 90 --seed 5 >/dev/null && "$terravox" --headless --turns 41 --seed 6 >/dev/null)
+python3 "$oracle_dir/oracle.py" --dir "$b" --units 250 --turns 90 --seed 5 >/dev/null
+python3 "$oracle_dir/oracle.py" --dir "$b" --turns 41 --seed 6 >/dev/null
+compare "a world continued over two runs" "$a" "$b"
+
+for s in 1 2 3; do run_stored crowd "$s" 40 "$((s + 100))"; done
+run_stored massattack 1 3 9
+for s in 1 2; do run_stored dying "$s" 30 "$((s + 7))"; done
+run_stored full 1 25 3
+run_stored wrap 1 15 4
+
+[ "$failures" -eq 0 ] || { echo "$failures difference(s) from the reference"; exit 1; }
+echo "all runs agree with the reference"
