@@ -1,3 +1,4 @@
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -53,18 +54,30 @@ void Sense(World& world, int i) {
     s[3] = self.age[2];
     auto& nearest = world.nearest;
     for (NearestRow& row : nearest) row.distance = 255;
+    // A unit can only enter a row when its rounded distance d is below the row's: with n the sum
+    // of squares, round(sqrt(n)) < D exactly when n <= D * (D - 1), so most units are rejected
+    // before the square root is looked up.
+    std::array<std::int32_t, 6> limit{};
+    auto refresh = [&](int r) { limit[r] = std::int32_t{nearest[r].distance} * (nearest[r].distance - 1); };
+    for (int r = 0; r < 6; ++r) refresh(r);
+    const BioUnit* table = world.units.data();
+    const int sx = self.x, sy = self.y;
     for (int j = 0; j <= world.maxUnit; ++j) {
-        const BioUnit& other = world.units[j];
+        const BioUnit& other = table[j];
         const int kind = other.kind;
-        if (j == i || kind < Autotroph || kind > AnimalEgg) continue;
-        const int d = UnitDistance(self, other);
-        if (d > 255) continue;
+        if (kind < Autotroph || kind > AnimalEgg || j == i) continue;
         const int r = kKindRow[kind];
+        const std::int32_t n = Square(other.x - sx) + Square(other.y - sy);
+        if (n > limit[r + 1]) continue;
+        const int d = SqrtLookup(n);
         if (d < nearest[r].distance) {
             nearest[r + 1] = nearest[r];
             nearest[r] = {static_cast<std::int16_t>(j), static_cast<std::int16_t>(d)};
+            refresh(r);
+            refresh(r + 1);
         } else if (d < nearest[r + 1].distance) {
             nearest[r + 1] = {static_cast<std::int16_t>(j), static_cast<std::int16_t>(d)};
+            refresh(r + 1);
         }
     }
     auto direction = [&](const BioUnit& u) {

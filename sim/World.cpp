@@ -3,50 +3,21 @@
 #include <cmath>
 
 namespace sim {
-namespace {
-
-constexpr int kSqrtEntries = 30000;
-
-struct LookupTables {
-    std::array<std::int16_t, kSqrtEntries + 1> sqrtTable{};
-    std::array<std::int32_t, 513> squareTable{};  // index i + 256
-    std::array<std::int16_t, 361> degToCode{};
-    std::array<std::int16_t, 256> codeToDeg{};
-
-    LookupTables() {
-        for (int n = kSqrtEntries; n >= 0; --n)
-            sqrtTable[n] = static_cast<std::int16_t>(std::nearbyint(std::sqrt(static_cast<double>(n))));
-        for (int i = 0; i <= 256; ++i) {
-            squareTable[256 + i] = i * i;
-            squareTable[256 - i] = i * i;
-        }
-        for (int d = 0; d <= 360; ++d)
-            degToCode[d] = static_cast<std::int16_t>(std::nearbyint(d / 1.40625));
-        for (int c = 0; c <= 255; ++c)
-            codeToDeg[c] = static_cast<std::int16_t>(std::nearbyint(c * 1.40625));
+LookupTables::LookupTables() {
+    for (int n = kSqrtEntries; n >= 0; --n)
+        sqrtTable[n] = static_cast<std::int16_t>(std::nearbyint(std::sqrt(static_cast<double>(n))));
+    for (int i = 0; i <= 256; ++i) {
+        squareTable[256 + i] = i * i;
+        squareTable[256 - i] = i * i;
     }
-};
-
-const LookupTables& Tables() {
-    static const LookupTables tables;
-    return tables;
+    for (int d = 0; d <= 360; ++d) degToCode[d] = static_cast<std::int16_t>(std::nearbyint(d / 1.40625));
+    for (int c = 0; c <= 255; ++c) codeToDeg[c] = static_cast<std::int16_t>(std::nearbyint(c * 1.40625));
 }
 
-}  // namespace
+const LookupTables kLookup;
 
-void BuildLookupTables() { (void)Tables(); }
-
-std::int16_t SqrtLookup(std::int32_t n) {
-    if (n < kSqrtEntries) return Tables().sqrtTable[n];
+std::int16_t SqrtBeyondTable(std::int32_t n) {
     return static_cast<std::int16_t>(std::nearbyint(std::sqrt(static_cast<double>(n))));
-}
-
-std::int32_t Square(int i) { return Tables().squareTable[i + 256]; }
-std::int16_t DegToCode(int degrees) { return Tables().degToCode[degrees]; }
-std::int16_t CodeToDeg(int code) { return Tables().codeToDeg[code]; }
-
-std::int16_t UnitDistance(const BioUnit& a, const BioUnit& b) {
-    return SqrtLookup(Square(b.x - a.x) + Square(b.y - a.y));
 }
 
 std::string KindName(int kind) {

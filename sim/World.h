@@ -148,14 +148,29 @@ public:
     static std::int32_t BrainRecordNumber(int slot) { return slot + 1; }
 };
 
-// Lookup tables, built once.
-std::int16_t SqrtLookup(std::int32_t n);
-std::int32_t Square(int i);  // SquareTable, i in -256..256
-std::int16_t DegToCode(int degrees);  // 0..360
-std::int16_t CodeToDeg(int code);     // 0..255
-void BuildLookupTables();
+// Lookup tables, built once before main and read-only afterwards.
+struct LookupTables {
+    static constexpr int kSqrtEntries = 30000;
+    std::array<std::int16_t, kSqrtEntries + 1> sqrtTable{};
+    std::array<std::int32_t, 513> squareTable{};  // entry i + 256 = i * i, i in -256..256
+    std::array<std::int16_t, 361> degToCode{};
+    std::array<std::int16_t, 256> codeToDeg{};
+    LookupTables();
+};
+extern const LookupTables kLookup;
 
-std::int16_t UnitDistance(const BioUnit& a, const BioUnit& b);
+std::int16_t SqrtBeyondTable(std::int32_t n);
+inline std::int16_t SqrtLookup(std::int32_t n) {
+    return n < LookupTables::kSqrtEntries ? kLookup.sqrtTable[n] : SqrtBeyondTable(n);
+}
+inline std::int32_t Square(int i) { return kLookup.squareTable[i + 256]; }
+inline std::int16_t DegToCode(int degrees) { return kLookup.degToCode[degrees]; }  // 0..360
+inline std::int16_t CodeToDeg(int code) { return kLookup.codeToDeg[code]; }        // 0..255
+inline void BuildLookupTables() {}
+
+inline std::int16_t UnitDistance(const BioUnit& a, const BioUnit& b) {
+    return SqrtLookup(Square(b.x - a.x) + Square(b.y - a.y));
+}
 std::string KindName(int kind);
 
 // Called with each slot index as it is filled, so that a set-up screen can show progress.
