@@ -1,0 +1,164 @@
+#include "platform/Headless.h"
+
+#include <cmath>
+#include <ctime>
+#include <iostream>
+
+#include "platform/Png.h"
+
+namespace platform {
+
+namespace {
+
+constexpr double kDay = 86400;
+// Keys the program leaves unread after the script ended stop holding back the quit after this
+// many frames, so that a batch run always ends.
+constexpr long kUnreadKeyGraceFrames = 100;
+
+}  // namespace
+
+double RealTimeOfDay() {
+    auto now = std::chrono::system_clock::now();
+    std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    auto whole = std::chrono::system_clock::from_time_t(seconds);
+    double fraction = std::chrono::duration<double>(now - whole).count();
+    if (fraction < 0) fraction = 0;  // to_time_t may round rather than truncate
+    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
+}
+
+HeadlessMachine::HeadlessMachine(HeadlessOptions options)
+    : MachineBase(options.textOut ? *options.textOut : std::cout, options.textStyle,
+                  options.keyCapacity),
+      options_(std::move(options)) {
+    if (options_.idlePollsPerFrame < 1) options_.idlePollsPerFrame = 1;
+}
+
+void HeadlessMachine::NextFrame() {
+    ++frames_;
+    pollsSinceFrame_ = 0;
+    if (options_.virtualClock && options_.clockAdvance == ClockAdvance::Frame) ++clockTicks_;
+}
+
+void HeadlessMachine::CountPoll(bool advancesClock) {
+    if (advancesClock && options_.virtualClock && options_.clockAdvance == ClockAdvance::Poll) {
+        ++clockTicks_;
+    }
+    if (++pollsSinceFrame_ >= options_.idlePollsPerFrame) NextFrame();
+}
+
+void HeadlessMachine::VideoChanged() {
+    NextFrame();
+    Poll();
+}
+
+void HeadlessMachine::Poll() {
+    if (polling_) return;
+    polling_ = true;
+    RunScript();
+    polling_ = false;
+}
+
+bool HeadlessMachine::ScriptFinished() const {
+    return !options_.script || next_ >= options_.script->steps.size();
+}
+
+bool HeadlessMachine::Blocked() const {
+    if (frames_ < waitUntilFrame_ || mouseUnread_) return true;
+    return sleepUntil_ && std::chrono::steady_clock::now() < *sleepUntil_;
+}
+
+void HeadlessMachine::RunScript() {
+    if (!options_.script) return;
+    const auto& steps = options_.script->steps;
+    while (next_ < steps.size() && !Blocked()) {
+        const ScriptStep& step = steps[next_];
+        switch (step.kind) {
+            case ScriptStep::Kind::Key:
+                if (KeysFull()) return;  // goes on once the program has read some
+                AppendKey(step.key);
+                break;
+            case ScriptStep::Kind::Move:
+                x_ = step.x;
+                y_ = step.y;
+                break;
+            case ScriptStep::Kind::Press:
+                buttons_ |= step.button;
+                mouseUnread_ = true;
+                break;
+            case ScriptStep::Kind::Release:
+                buttons_ &= ~step.button;
+                mouseUnread_ = true;
+                break;
+            case ScriptStep::Kind::Wait:
+                waitUntilFrame_ = frames_ + step.frames;
+                break;
+            case ScriptStep::Kind::Sleep:
+                if (options_.virtualClock) {
+                    clockJump_ += step.seconds;
+                } else {
+                    sleepUntil_ = std::chrono::steady_clock::now() +
+                                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                      std::chrono::duration<double>(step.seconds));
+                }
+                break;
+            case ScriptStep::Kind::Shot:
+                try {
+                    SaveScreen(*this, step.file);
+                } catch (const Error& e) {
+                    std::cerr << options_.script->source << ":" << step.line << ": " << e.what()
+                              << '\n';
+                }
+                break;
+            case ScriptStep::Kind::Quit:
+                quit_ = true;
+                break;
+        }
+        ++next_;
+    }
+    if (next_ >= steps.size() && finishedAtFrame_ < 0 && !Blocked()) finishedAtFrame_ = frames_;
+}
+
+std::string HeadlessMachine::ReadKey() {
+    CountPoll(true);
+    return MachineBase::ReadKey();
+}
+
+MouseState HeadlessMachine::ReadMouse() {
+    CountPoll(true);
+    Poll();
+    MouseState state;
+    const int width = VideoWidth();
+    const int height = VideoHeight();
+    const int columns = MouseColumns(width);
+    int x = std::min(x_, width - 1);
+    int y = std::min(y_, height - 1);
+    state.column = x * columns / width;
+    state.row = y;
+    state.buttons = buttons_;
+    if (mouseUnread_) {
+        mouseUnread_ = false;
+        Poll();  // the script may go on at once, but this read reports what it saw
+    }
+    return state;
+}
+
+double HeadlessMachine::TimeOfDay() {
+    CountPoll(true);
+    Poll();
+    if (!options_.virtualClock) return RealTimeOfDay();
+    double t = options_.clockStart + clockTicks_ * options_.clockStep + clockJump_;
+    t = std::fmod(t, kDay);
+    return t < 0 ? t + kDay : t;
+}
+
+bool HeadlessMachine::QuitRequested() {
+    CountPoll(false);
+    Poll();
+    if (quit_ || QuitSignalled()) return true;
+    if (!options_.script || !options_.quitAtScriptEnd || finishedAtFrame_ < 0) return false;
+    return KeysWaiting() == 0 || frames_ - finishedAtFrame_ >= kUnreadKeyGraceFrames;
+}
+
+}  // namespace platform

@@ -1,0 +1,231 @@
+#include "platform/Script.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "platform/Keys.h"
+#include "platform/Platform.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kMaxCoordinate = 1023;  // the largest picture is 1024 x 768
+constexpr long kMaxWait = 100'000'000;
+constexpr double kMaxSleep = 86400;
+
+class LineParser {
+public:
+    LineParser(std::string_view line, std::string_view source, int number)
+        : line_(line), source_(source), number_(number) {}
+
+    [[noreturn]] void Fail(std::string what) const {
+        for (char& c : what) {  // the line may hold anything; the message stays one clean line
+            if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
+        }
+        throw Error(std::string(source_) + ":" + std::to_string(number_) + ": " + what);
+    }
+
+    bool AtEnd() {
+        SkipSpaces();
+        return pos_ >= line_.size();
+    }
+
+    std::string_view Word() {
+        SkipSpaces();
+        std::size_t start = pos_;
+        while (pos_ < line_.size() && line_[pos_] != ' ' && line_[pos_] != '\t') ++pos_;
+        return line_.substr(start, pos_ - start);
+    }
+
+    long Integer(std::string_view what, long low, long high) {
+        std::string_view w = Word();
+        if (w.empty()) Fail("missing " + std::string(what));
+        long value = 0;
+        auto [end, error] = std::from_chars(w.data(), w.data() + w.size(), value);
+        if (error != std::errc{} || end != w.data() + w.size()) {
+            Fail(std::string(what) + " '" + std::string(w) + "' is not a whole number");
+        }
+        if (value < low || value > high) {
+            Fail(std::string(what) + " " + std::string(w) + " is out of range " +
+                 std::to_string(low) + ".." + std::to_string(high));
+        }
+        return value;
+    }
+
+    double Real(std::string_view what, double low, double high) {
+        std::string_view w = Word();
+        if (w.empty()) Fail("missing " + std::string(what));
+        std::string text(w);
+        char* end = nullptr;
+        errno = 0;
+        double value = std::strtod(text.c_str(), &end);
+        if (end != text.c_str() + text.size() || errno != 0 || !std::isfinite(value)) {
+            Fail(std::string(what) + " '" + text + "' is not a number");
+        }
+        if (value < low || value > high) {
+            Fail(std::string(what) + " " + text + " is out of range");
+        }
+        return value;
+    }
+
+    // A "quoted text" with \" and \\ inside.
+    std::string Quoted() {
+        SkipSpaces();
+        if (pos_ >= line_.size() || line_[pos_] != '"') Fail("text must be in double quotes");
+        std::string text;
+        for (++pos_; pos_ < line_.size(); ++pos_) {
+            char c = line_[pos_];
+            if (c == '"') {
+                ++pos_;
+                return text;
+            }
+            if (c == '\\') {
+                if (pos_ + 1 >= line_.size() || (line_[pos_ + 1] != '"' && line_[pos_ + 1] != '\\')) {
+                    Fail("only \\\" and \\\\ may follow a backslash");
+                }
+                c = line_[++pos_];
+            }
+            unsigned char u = static_cast<unsigned char>(c);
+            if (u < 32 || u > 126) Fail("text holds a character that no key types");
+            text += c;
+        }
+        Fail("text has no closing quote");
+    }
+
+    // The rest of the line, or a quoted text.
+    std::string Rest() {
+        SkipSpaces();
+        if (pos_ < line_.size() && line_[pos_] == '"') return Quoted();
+        std::string_view rest = line_.substr(pos_);
+        while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
+        pos_ = line_.size();
+        return std::string(rest);
+    }
+
+    int Button(bool optional) {
+        std::string_view w = Word();
+        if (w.empty() && optional) return kLeftButton;
+        if (w == "left") return kLeftButton;
+        if (w == "right") return kRightButton;
+        if (w == "middle") return kMiddleButton;
+        Fail("unknown button '" + std::string(w) + "' (left, right or middle)");
+    }
+
+    void End() {
+        if (!AtEnd()) Fail("unexpected '" + std::string(line_.substr(pos_)) + "'");
+    }
+
+private:
+    void SkipSpaces() {
+        while (pos_ < line_.size() && (line_[pos_] == ' ' || line_[pos_] == '\t')) ++pos_;
+    }
+
+    std::string_view line_;
+    std::string_view source_;
+    int number_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+Script ParseScript(std::string_view text, std::string_view source) {
+    Script script;
+    script.source = std::string(source);
+    int number = 0;
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        LineParser p(line, source, number);
+        if (p.AtEnd()) continue;
+        std::string_view command = p.Word();
+        if (command.front() == '#') continue;
+        ScriptStep step;
+        step.line = number;
+        auto add = [&](ScriptStep s) { script.steps.push_back(std::move(s)); };
+        if (command == "key") {
+            if (p.AtEnd()) p.Fail("key needs a key name");
+            while (!p.AtEnd()) {
+                std::string_view name = p.Word();
+                auto key = KeyFromName(name);
+                if (!key) p.Fail("unknown key '" + std::string(name) + "'");
+                step.kind = ScriptStep::Kind::Key;
+                step.key = *key;
+                add(step);
+            }
+            continue;
+        } else if (command == "text") {
+            std::string typed = p.Quoted();
+            p.End();
+            for (char c : typed) {
+                step.kind = ScriptStep::Kind::Key;
+                step.key = std::string(1, c);
+                add(step);
+            }
+            continue;
+        } else if (command == "move" || command == "click") {
+            step.kind = ScriptStep::Kind::Move;
+            step.x = static_cast<int>(p.Integer("x", 0, kMaxCoordinate));
+            step.y = static_cast<int>(p.Integer("y", 0, kMaxCoordinate));
+            if (command == "click") {
+                int button = p.Button(true);
+                p.End();
+                add(step);
+                auto part = [&](ScriptStep::Kind kind) {
+                    ScriptStep s;
+                    s.kind = kind;
+                    s.button = button;
+                    s.frames = 2;  // a click held for two frames, as a hand does
+                    s.line = number;
+                    add(std::move(s));
+                };
+                part(ScriptStep::Kind::Press);
+                part(ScriptStep::Kind::Wait);
+                part(ScriptStep::Kind::Release);
+                continue;
+            }
+        } else if (command == "press" || command == "release") {
+            step.kind = command == "press" ? ScriptStep::Kind::Press : ScriptStep::Kind::Release;
+            step.button = p.Button(true);
+        } else if (command == "wait") {
+            step.kind = ScriptStep::Kind::Wait;
+            step.frames = p.Integer("frame count", 0, kMaxWait);
+        } else if (command == "sleep") {
+            step.kind = ScriptStep::Kind::Sleep;
+            step.seconds = p.Real("seconds", 0, kMaxSleep);
+        } else if (command == "shot") {
+            step.kind = ScriptStep::Kind::Shot;
+            step.file = p.Rest();
+            if (step.file.empty()) p.Fail("shot needs a file name");
+        } else if (command == "quit") {
+            step.kind = ScriptStep::Kind::Quit;
+        } else {
+            p.Fail("unknown command '" + std::string(command) +
+                   "' (key, text, move, press, release, click, wait, sleep, shot, quit)");
+        }
+        p.End();
+        add(step);
+    }
+    return script;
+}
+
+Script LoadScript(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        throw Error(file.string() + ": cannot read script: " +
+                    std::generic_category().message(errno));
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) throw Error(file.string() + ": cannot read script");
+    return ParseScript(text.str(), file.string());
+}
+
+}  // namespace platform
