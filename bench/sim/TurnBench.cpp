@@ -1,0 +1,74 @@
+// Turns per second of worlds that have evolved for a while, and where the time goes.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "sim/Turn.h"
+
+namespace {
+
+// Brain records in memory, so that the turn is measured without the disk.
+class MemoryBrains : public sim::BrainStore {
+public:
+    explicit MemoryBrains(int records) : records_(static_cast<std::size_t>(records)) {}
+    void Read(std::int32_t n, sim::BrainRecord& into) override { into = records_[static_cast<std::size_t>(n - 1)]; }
+    void Write(std::int32_t n, const sim::BrainRecord& from) override { records_[static_cast<std::size_t>(n - 1)] = from; }
+
+private:
+    std::vector<sim::BrainRecord> records_;
+};
+
+struct Evolved {
+    std::unique_ptr<MemoryBrains> brains;
+    std::unique_ptr<sim::World> world;
+};
+
+// Each size is evolved once for 2,000 turns from a fixed seed, then copied for every run.
+const Evolved& EvolvedWorld(int units) {
+    static std::map<int, Evolved> cache;
+    auto it = cache.find(units);
+    if (it != cache.end()) return it->second;
+    Evolved e;
+    e.brains = std::make_unique<MemoryBrains>(sim::kMaxUnits + 1);
+    e.world = std::make_unique<sim::World>();
+    e.world->brains = e.brains.get();
+    e.world->random.Seed(1);
+    sim::CreateWorld(*e.world, units);
+    sim::NullHost host;
+    for (int t = 0; t < 2000; ++t) {
+        sim::RunTurn(*e.world, host);
+        sim::AdvanceTurnNumber(*e.world);
+    }
+    return cache.emplace(units, std::move(e)).first->second;
+}
+
+void BM_RunTurn(benchmark::State& state) {
+    const Evolved& evolved = EvolvedWorld(static_cast<int>(state.range(0)));
+    MemoryBrains brains = *evolved.brains;
+    sim::World world = *evolved.world;
+    world.brains = &brains;
+    world.interactTime = world.senseTime = world.thinkTime = world.breedTime = 0;
+    sim::NullHost host;
+    int animals = 0;
+    for (auto _ : state) {
+        sim::RunTurn(world, host);
+        sim::AdvanceTurnNumber(world);
+        animals = world.kindCounts[2];
+    }
+    const double phases = world.interactTime + world.senseTime + world.thinkTime + world.breedTime;
+    state.counters["turns/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["animals"] = animals;
+    if (phases > 0) {
+        state.counters["interact%"] = 100.0 * world.interactTime / phases;
+        state.counters["sense%"] = 100.0 * world.senseTime / phases;
+        state.counters["think%"] = 100.0 * world.thinkTime / phases;
+        state.counters["breed%"] = 100.0 * world.breedTime / phases;
+    }
+}
+BENCHMARK(BM_RunTurn)->Arg(600)->Arg(1800)->Arg(3600)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
