@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
         std::cout << app::UsageText();
         return 0;
     }
-    if (parsed.options.headless) return app::RunHeadless(parsed.options);
+    if (parsed.options.Batch()) return app::RunHeadless(parsed.options);
     std::cerr << "terravox: the window is not built yet; use --headless\n";
     return 2;
 }

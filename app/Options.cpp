@@ -28,32 +28,33 @@ bool IsRdModeTail(const std::string& tail) {
 }
 
 std::string UsageText() {
-    return "Usage: terravox [options] [RDMODE]\n"
-           "Runs the Terravox world kept in the current directory (BRAINS.DAT, BIOSTAT.DAT, ENVIRON.DAT,\n"
-           "HISTORY.DAT), or makes a new one.\n"
-           "\n"
-           "  --headless       run without a window, at full speed\n"
-           "  --units N        units of a new world, 80..3600 (default 199)\n"
-           "  --seed S         seed of the random generator (default: the time of day)\n"
-           "  --turns T        stop after T turns (headless default: until interrupted)\n"
-           "  --shot FILE.png  write the world view as a PNG after the run\n"
-           "  --script FILE    headless input: keys, text, mouse and waits\n"
-           "  --scale N        window: enlarge the picture N times (default: the largest that fits)\n"
-           "  --aspect on|off  window: show 320 x 200 at 4:3 (on, default) or with square pixels\n"
-           "  --help           show this text\n"
-           "  RDMODE           RAM-disk mode: no intro, ends every hour, leaves QUIT.TMP on exit\n";
+    return std::string(
+               "Usage: terravox [options] [RDMODE]\n"
+               "Runs the Terravox world kept in the current directory (BRAINS.DAT, BIOSTAT.DAT, ENVIRON.DAT,\n"
+               "HISTORY.DAT), or makes a new one.\n"
+               "\n"
+               "  --units N                  units of a new world, 80..3600 (default 199)\n"
+               "  --seed S                   seed of the random generator (default: the time of day)\n"
+               "  --turns T                  stop after T turns (default: run until ended)\n"
+               "  --shot FILE.png            write the world view as a PNG after the run\n"
+               "  --help                     show this text\n") +
+           std::string(platform::OptionsUsage()) +
+           "  RDMODE                     RAM-disk mode: no intro, ends every hour, leaves QUIT.TMP on exit\n";
 }
 
 OptionsResult ParseOptions(const std::vector<std::string>& args) {
     OptionsResult result;
     Options& o = result.options;
     std::vector<std::string> words;
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    const int argc = static_cast<int>(argv.size());
     auto fail = [&](const std::string& message) {
         result.error = message;
         return result;
     };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string arg = args[i];
+    for (int i = 0; i < argc; ++i) {
+        std::string arg = args[static_cast<std::size_t>(i)];
         if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
             words.push_back(arg);
             continue;
@@ -67,14 +68,12 @@ OptionsResult ParseOptions(const std::vector<std::string>& args) {
         }
         auto needValue = [&]() -> bool {
             if (hasValue) return true;
-            if (i + 1 >= args.size()) return false;
-            value = args[++i];
+            if (i + 1 >= argc) return false;
+            value = args[static_cast<std::size_t>(++i)];
             return true;
         };
         if (arg == "--help") {
             o.help = true;
-        } else if (arg == "--headless") {
-            o.headless = true;
         } else if (arg == "--units") {
             long long n = 0;
             if (!needValue()) return fail("option --units needs a number");
@@ -90,24 +89,17 @@ OptionsResult ParseOptions(const std::vector<std::string>& args) {
             if (!needValue()) return fail("option --turns needs a number");
             if (!ParseNumber(value, t) || t < 0) return fail("option --turns: \"" + value + "\" is not a number 0 or more");
             o.turns = t;
-        } else if (arg == "--scale") {
-            int s = 0;
-            if (!needValue()) return fail("option --scale needs a number");
-            if (!ParseNumber(value, s) || s < 1 || s > 16) return fail("option --scale: \"" + value + "\" is not a number 1..16");
-            o.scale = s;
-        } else if (arg == "--aspect") {
-            if (!needValue()) return fail("option --aspect needs on or off");
-            if (value == "on") o.aspect = true;
-            else if (value == "off") o.aspect = false;
-            else return fail("option --aspect: \"" + value + "\" is not on or off");
         } else if (arg == "--shot") {
             if (!needValue() || value.empty()) return fail("option --shot needs a file name");
             o.shot = value;
-        } else if (arg == "--script") {
-            if (!needValue() || value.empty()) return fail("option --script needs a file name");
-            o.script = value;
         } else {
-            return fail("unknown option " + arg + " (see --help)");
+            try {
+                const int taken = platform::ConsumeOption(argc, argv.data(), i, o.platform);
+                if (taken == 0) return fail("unknown option " + arg + " (see --help)");
+                i += taken - 1;
+            } catch (const platform::Error& e) {
+                return fail(e.what());
+            }
         }
     }
     for (std::size_t i = 0; i < words.size(); ++i) o.tail += (i ? " " : "") + words[i];

@@ -6,20 +6,23 @@
 #include <string>
 #include <vector>
 
+#include "platform/Backend.h"
+
 namespace app {
 
 struct Options {
-    bool headless = false;
     int units = 199;
     std::optional<std::uint64_t> seed;
     std::optional<std::int64_t> turns;
     std::string tail;  // the words that are not options, joined by blanks
     bool rdMode = false;
-    int scale = 0;       // 0: the largest whole factor that fits
-    bool aspect = true;  // show 320 x 200 at 4:3
-    std::string shot;    // PNG of the world view after the run
-    std::string script;  // headless input script
+    std::string shot;  // PNG of the world view after the run
     bool help = false;
+    platform::Options platform;  // window or headless machine, script, clock
+
+    bool Headless() const { return platform.headless; }
+    // Headless without a script: the fast unattended run, no screen at all.
+    bool Batch() const { return platform.headless && platform.scriptFile.empty(); }
 };
 
 struct OptionsResult {

@@ -9,14 +9,14 @@ using app::ParseOptions;
 TEST(Options, DefaultsAndValues) {
     auto r = ParseOptions({});
     ASSERT_TRUE(r.error.empty());
-    EXPECT_FALSE(r.options.headless);
+    EXPECT_FALSE(r.options.Headless());
     EXPECT_EQ(r.options.units, 199);
     EXPECT_FALSE(r.options.seed);
     EXPECT_FALSE(r.options.turns);
 
     r = ParseOptions({"--headless", "--units", "600", "--seed=18446744073709551615", "--turns", "0"});
     ASSERT_TRUE(r.error.empty()) << r.error;
-    EXPECT_TRUE(r.options.headless);
+    EXPECT_TRUE(r.options.Headless());
     EXPECT_EQ(r.options.units, 600);
     EXPECT_EQ(*r.options.seed, 18446744073709551615ULL);
     EXPECT_EQ(*r.options.turns, 0);
