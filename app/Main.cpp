@@ -4,6 +4,7 @@
 
 #include "app/Headless.h"
 #include "app/Options.h"
+#include "app/Program.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
         std::cout << app::UsageText();
         return 0;
     }
-    if (parsed.options.Batch()) return app::RunHeadless(parsed.options);
-    std::cerr << "terravox: the window is not built yet; use --headless\n";
-    return 2;
+    // The unattended run needs no screen at all, unless a picture of it is asked for.
+    if (parsed.options.Batch() && parsed.options.shot.empty()) return app::RunHeadless(parsed.options);
+    return app::RunProgram(parsed.options);
 }

@@ -1,0 +1,11 @@
+// The program with its screen: in a window, or on the headless machine driven by a script.
+#pragma once
+
+#include "app/Options.h"
+
+namespace app {
+
+// Runs the world of the current directory on the screen; returns the exit status.
+int RunProgram(const Options& options);
+
+}  // namespace app

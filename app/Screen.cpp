@@ -1,0 +1,300 @@
+#include "app/Screen.h"
+
+#include <array>
+#include <cmath>
+
+#include "geometry/RotatedSprite.h"
+#include "gfx/Draw.h"
+#include "gfx/Mouse.h"
+#include "gfxext/Format.h"
+#include "gfxext/Recolor.h"
+#include "picture/Picture.h"
+
+namespace app {
+namespace {
+
+constexpr int kPanelLight = 26;  // hue 1, shade 10
+constexpr int kPanelDark = 21;   // hue 1, shade 5
+constexpr int kGraphBackground = 36;
+constexpr int kExtinctionColour = 218;
+
+struct PanelButton {
+    int index;
+    const char* label;
+    int labelX, labelY;
+    int x, y, width, height;
+};
+
+// Index, label, label position and rectangle of the panel's buttons; 2 and 10 hold none.
+constexpr std::array<PanelButton, 9> kButtons = {{
+    {0, "View", 261, 124, 257, 120, 31, 13},
+    {1, "Grap", 293, 124, 289, 120, 31, 13},
+    {8, "Stop", 261, 136, 257, 132, 31, 13},
+    {9, "Help", 293, 136, 289, 132, 31, 13},
+    {4, "<", 262, 171, 257, 168, 15, 11},
+    {5, "-", 278, 171, 273, 168, 15, 11},
+    {6, "+", 294, 171, 289, 168, 15, 11},
+    {7, ">", 310, 171, 305, 168, 15, 11},
+    {3, "Exit", 277, 191, 257, 188, 63, 11},
+}};
+
+constexpr std::array<const char*, 4> kStatisticLabels = {
+    "Elder animal        (Turns):", "Medium age          (Turns):", "Medium autotrofics growth  :",
+    "Last extinction (Turns ago):"};
+
+void DrawButtonFrame(const PanelButton& b, gfx::Image& image) {
+    // Light on the top and left, shadow on the bottom and right: a raised key.
+    gfx::DrawHLine(gfx::DrawMode::Solid, b.x, b.y, kPanelLight, 0, b.width, image);
+    gfx::DrawVLine(gfx::DrawMode::Solid, b.x, b.y, kPanelLight, 0, b.height, image);
+    gfx::DrawHLine(gfx::DrawMode::Solid, b.x, b.y + b.height - 1, kPanelDark, 0, b.width, image);
+    gfx::DrawVLine(gfx::DrawMode::Solid, b.x + b.width - 1, b.y, kPanelDark, 0, b.height, image);
+}
+
+std::string ZeroPadLong(std::int64_t value, int width) {
+    std::string text = std::to_string(value);
+    while (static_cast<int>(text.size()) < width) text.insert(text.begin(), '0');
+    return text;
+}
+
+int WrapHue(int colour) { return ((colour % 16) + 16) % 16; }
+
+}  // namespace
+
+void Resources::Load() {
+    gfx::LoadImageSet("MouseCur", cursor);
+    gfx::LoadImageSet("FNT5X5", panelFont);
+    gfx::LoadImageSet("FNT5X5", textFont);
+    gfx::LoadImageSet("Bio", bioSprites);
+    tintedSprites = bioSprites;
+}
+
+void Screen::Present() {
+    cleanFrameImage = Frame();
+    gfx::PresentWithCursor(Context(), resources.cursor, Frame());
+}
+
+int PanelButtonAt(int x, int y) {
+    for (const PanelButton& b : kButtons)
+        if (x >= b.x && x < b.x + b.width && y >= b.y && y < b.y + b.height) return b.index;
+    return -1;
+}
+
+std::string PanelButtonKey(int index) {
+    switch (index) {
+        case 0: return "V";
+        case 1: return "G";
+        case 3: return std::string(1, '\x1b');
+        case 4: return "T";
+        case 5: return "t";
+        case 6: return "r";
+        case 7: return "R";
+        case 8: return "P";
+        case 9: return std::string("\0;", 2);  // F1
+        default: return "";
+    }
+}
+
+void DrawMainScreen(Screen& screen) {
+    gfx::Image& scene = screen.Scene();
+    gfx::Font& font = screen.resources.panelFont;
+    const int maxX = screen.Context().maxX;
+    const int maxY = screen.Context().maxY;
+
+    gfx::LoadImageSet("FNT6x8B", font);
+    picture::LoadBsvImage("Ground", scene);
+
+    gfx::FillBox(gfx::DrawMode::Tint, 256, 0, 1, -1, maxX - 255, maxY + 1, scene);
+    gfx::DrawFrame(gfx::DrawMode::Solid, 256, 0, kPanelLight, 0, maxX - 255, maxY + 1, scene);
+    gfx::DrawHLine(gfx::DrawMode::Solid, 256, maxY, kPanelDark, 0, maxX - 255, scene);
+    gfx::DrawVLine(gfx::DrawMode::Solid, maxX, 0, kPanelDark, 0, maxY, scene);
+
+    const int charH = gfx::CharHeight(font);
+    gfx::DrawText("(c) ALife", 261, 4, font, scene);
+    gfx::DrawText("Terravox", 261, charH + 5, font, scene);
+    gfx::DrawText("v 2.5-r09", 261, 2 * charH + 5, font, scene);
+    auto separator = [&](int y) {
+        gfx::DrawHLine(gfx::DrawMode::Solid, 257, y, kPanelDark, 0, maxX - 257, scene);
+        gfx::DrawHLine(gfx::DrawMode::Solid, 257, y + 1, kPanelLight, 0, maxX - 257, scene);
+    };
+    separator(25);
+
+    const gfx::ImageSet& bio = screen.resources.bioSprites;
+    gfx::DrawImageFrame(259, 30, 10, bio, scene);
+    gfx::DrawImageFrame(259, 47, 16, bio, scene);
+    gfx::DrawImageFrame(259, 64, 27, bio, scene);
+
+    separator(84);
+    gfx::DrawText("FrameTimer", 259, 87, font, scene);
+    separator(118);
+
+    for (const PanelButton& b : kButtons) {
+        const bool frameFirst = b.label[1] == '\0';
+        if (frameFirst) DrawButtonFrame(b, scene);
+        gfx::DrawText(b.label, b.labelX, b.labelY, font, scene);
+        if (!frameFirst) DrawButtonFrame(b, scene);
+    }
+
+    gfx::DrawImageFrame(260, 150, 23, bio, scene);
+    gfx::DrawImageFrame(299, 150, 23, bio, scene);
+
+    gfx::LoadImageSet("FNTLED", font);
+    screen.Frame() = scene;
+    gfx::DrawText("REDRAW", 259, 93, font, screen.Frame());
+}
+
+void DrawPanelValues(Screen& screen, sim::World& world, const sim::TurnTiming* timing) {
+    gfx::Image& frame = screen.Frame();
+    const gfx::Font& font = screen.resources.panelFont;
+    if (world.Paused()) {
+        gfx::DrawText("PAUSED", gfx::CharAdvance(font) + 263, 100, font, frame);
+    } else if (timing) {
+        gfx::DrawText(ZeroPadLong(timing->milliseconds, 6), 259, 93, font, frame);
+        if (timing->milliseconds > 0) gfx::DrawText(gfxext::ZeroPad(timing->animalsPerSecond, 3), 301, 93, font, frame);
+    }
+}
+
+void DrawPhaseShares(Screen& screen, sim::World& world) {
+    const double s = world.interactTime + world.senseTime + world.thinkTime + world.breedTime + 0.0001;
+    auto share = [&](float t) { return gfxext::ZeroPad(static_cast<int>(std::nearbyint(1000.0 * t / s)), 3); };
+    const gfx::Font& font = screen.resources.panelFont;
+    gfx::DrawText("G" + share(world.interactTime) + "  N" + share(world.senseTime), 259, 102, font, screen.Frame());
+    gfx::DrawText("B" + share(world.thinkTime) + "  R" + share(world.breedTime), 259, 102 + gfx::CharHeight(font), font,
+                  screen.Frame());
+    world.interactTime = world.senseTime = world.thinkTime = world.breedTime = 0;
+}
+
+// ---- the turn on the screen ----
+
+ScreenHost::ScreenHost(Screen& screen, sim::World& world, std::filesystem::path dir)
+    : FileHost(std::move(dir)), screen_(screen), world_(world) {}
+
+double ScreenHost::Clock() { return gfx::MachineOf(screen_.Context()).TimeOfDay(); }
+
+void ScreenHost::SnapshotScene() { gfx::SnapshotScene(screen_.Context()); }
+
+void ScreenHost::ToggleActivityMark() {
+    platform::Machine& machine = gfx::MachineOf(screen_.Context());
+    if (machine.VideoMode() == 0 || machine.VideoWidth() < 299 || machine.VideoHeight() < 98) return;
+    markOn_ = !markOn_;
+    const std::uint8_t colour = markOn_ ? 223 : 2;
+    std::uint8_t* video = machine.VideoMemory();
+    const int width = machine.VideoWidth();
+    for (int y = 96; y <= 97; ++y)
+        for (int x = 297; x <= 298; ++x) video[y * width + x] = colour;
+    machine.VideoChanged();
+}
+
+bool ScreenHost::PollInterface() {
+    gfx::GraphicsContext& context = screen_.Context();
+    const double now = Clock();
+    if (lastMark_ < 0 || std::abs(now - lastMark_) >= 0.5) {
+        ToggleActivityMark();
+        lastMark_ = now;
+    }
+    gfx::ReadMouse(context);
+    if (context.mouseX > 255) {
+        context.cursorFrame = 0;
+    } else {
+        context.cursorFrame = 1;
+        context.mouseX -= screen_.resources.cursor.WidthWord() / 2;
+        context.mouseY -= screen_.resources.cursor.HeightWord() / 2;
+    }
+    if (context.leftButton != 0) return true;
+    if (context.mouseX != lastMouseX_ || context.mouseY != lastMouseY_) {
+        lastMouseX_ = context.mouseX;
+        lastMouseY_ = context.mouseY;
+        gfx::RepaintCursor(context, screen_.resources.cursor, screen_.cleanFrameImage);
+    }
+    return false;
+}
+
+void ScreenHost::RecolourSprites(int colour) {
+    Resources& r = screen_.resources;
+    r.tintedSprites = r.bioSprites;
+    const gfxext::RecolorRule rule{14, 0, WrapHue(colour)};
+    gfxext::RecolorImageSet(r.tintedSprites, std::span(&rule, 1));
+}
+
+void ScreenHost::DrawAutotroph(int x, int y, int frame) {
+    const gfx::ImageSet& set = screen_.resources.bioSprites;
+    gfx::DrawImageFrame(x - set.WidthWord() / 2, y - set.HeightWord(), frame, set, screen_.Frame());
+}
+
+void ScreenHost::DrawEgg(int x, int y, int frame) {
+    const gfx::ImageSet& set = screen_.resources.tintedSprites;
+    gfx::DrawImageFrame(x - set.WidthWord() / 2, y - set.HeightWord() / 2, frame, set, screen_.Frame());
+}
+
+void ScreenHost::DrawAnimal(const sim::AnimalLook& look) {
+    gfx::Image& frame = screen_.Frame();
+    geometry::DrawRotatedFrame(look.x, look.y, static_cast<float>(look.rotation), look.frame,
+                               screen_.resources.tintedSprites, geometry::SineTable100(), geometry::CosineTable100(),
+                               frame);
+    using gfx::DrawMode;
+    gfx::DrawHLine(DrawMode::Solid, look.x, look.y, sim::kBarColours[0], 0, 10, frame);
+    gfx::DrawHLine(DrawMode::Solid, look.x, look.y, look.energyColour, 0, look.energyBar, frame);
+    gfx::DrawHLine(DrawMode::Solid, look.x, look.y + 1, sim::kBarColours[3], 0, 10, frame);
+    gfx::DrawHLine(DrawMode::Solid, look.x, look.y + 1, sim::kBarColours[4], 0, look.attackBar, frame);
+}
+
+void ScreenHost::ShowTypeError(int kind) {
+    gfx::DrawText("TYPE ERROR " + std::to_string(kind), 0, 0, screen_.resources.panelFont, screen_.Frame());
+}
+
+bool ScreenHost::GraphRequested() { return keyCommand == "G" || keyCommand == "g"; }
+
+void ScreenHost::ClearGraph() {
+    gfx::Image& scene = screen_.Scene();
+    gfx::FillBox(gfx::DrawMode::Solid, 0, 0, kGraphBackground, 0, 256, 200, scene);
+    gfx::Font& font = screen_.resources.textFont;
+    const gfxext::RecolorRule toLabel{0, 0, 1};
+    const gfxext::RecolorRule back{1, 0, 0};
+    gfxext::RecolorImageSet(font, std::span(&toLabel, 1));
+    const int rowHeight = gfx::CharHeight(screen_.resources.panelFont);
+    for (int k = 0; k < 4; ++k) gfx::DrawText(kStatisticLabels[k], 0, k * rowHeight, font, scene);
+    gfxext::RecolorImageSet(font, std::span(&back, 1));
+    if (GraphRequested()) gfx::SnapshotScene(screen_.Context());
+}
+
+void ScreenHost::ShowPaused() { DrawPanelValues(screen_, world_, nullptr); }
+
+void ScreenHost::PlotHistoryPoint(int x, int y, int colour) { gfx::PutPixel(x, y, colour, screen_.Scene()); }
+
+void ScreenHost::PlotExtinction(int x) {
+    gfx::DrawVLine(gfx::DrawMode::Solid, x, 0, kExtinctionColour, 0, 200, screen_.Scene());
+}
+
+void ScreenHost::ShowTurnTime(const sim::TurnTiming& timing) { DrawPanelValues(screen_, world_, &timing); }
+
+void ScreenHost::ShowStatistics(const sim::StatisticTexts& texts) {
+    const gfx::Font& led = screen_.resources.panelFont;
+    const int x = 28 * gfx::CharAdvance(screen_.resources.textFont);
+    for (int k = 0; k < 4; ++k)
+        if (!texts.texts[k].empty()) gfx::DrawText(texts.texts[k], x, k * gfx::CharHeight(led), led, screen_.Frame());
+}
+
+void ScreenHost::ShowCounts() {
+    gfx::Image& frame = screen_.Frame();
+    const gfx::Font& font = screen_.resources.panelFont;
+    for (int k = 1; k <= 3; ++k)
+        gfx::DrawText(gfxext::ZeroPad(world_.kindCounts[k], 4), 278, 16 + 17 * k, font, frame);
+    for (int k = 1; k <= 3; ++k) {
+        const int difference = world_.kindCounts[k] - world_.previousCounts[k];
+        const int sign = (difference > 0) - (difference < 0);
+        gfx::DrawImageFrame(300, 12 + 17 * k, 21 + sign, screen_.resources.bioSprites, frame);
+        world_.previousCounts[k] = world_.kindCounts[k];
+    }
+    gfx::DrawText(gfxext::ZeroPad(world_.mutationCount, 3), 280, 155, font, frame);
+    gfx::DrawText(ZeroPadLong(world_.turn, 10), 259, 180, font, frame);
+}
+
+void ShowExitScreen(gfx::GraphicsContext& context) {
+    gfx::SetDisplayMode(context, 0);
+    platform::Machine& machine = gfx::MachineOf(context);
+    machine.WriteText(0, 0, "Terravox - an artificial life, grown one turn at a time", 0x1F);
+    machine.WriteText(1, 0, std::string(gfx::LibraryBanner()), 0x07);
+    machine.WriteText(2, 0, "Thank you for let live this life", 0x07);
+    machine.WriteText(3, 0, std::string(58, '-'), 0x07);
+}
+
+}  // namespace app

@@ -1,0 +1,93 @@
+// The graphics side of the program: the loaded image sets, the main screen and the turn drawn on it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/WorldSession.h"
+#include "gfx/Display.h"
+#include "gfx/ImageSet.h"
+#include "gfx/Text.h"
+
+namespace app {
+
+// The image resources of the run, each in an array of the size the program gives it.
+struct Resources {
+    gfx::ImageSet cursor{gfx::set_capacity::kCursor};
+    gfx::Font panelFont{gfx::set_capacity::kPanelFont};
+    gfx::Font textFont{gfx::set_capacity::kTextFont};
+    gfx::ImageSet bioSprites{gfx::set_capacity::kSprites};
+    gfx::ImageSet tintedSprites{gfx::set_capacity::kSprites};
+
+    // "MouseCur", "FNT5X5" twice, "Bio"; raises gfx::DataError for a missing or bad file.
+    void Load();
+};
+
+// Everything a shown frame needs: the graphics core, the resources and the cursor-free copy of
+// the last presented frame.
+struct Screen {
+    std::unique_ptr<gfx::Graphics> graphics;
+    Resources resources;
+    gfx::Image cleanFrameImage;
+
+    gfx::GraphicsContext& Context() { return graphics->context; }
+    gfx::Image& Scene() { return graphics->sceneImage; }
+    gfx::Image& Frame() { return graphics->frameImage; }
+
+    // Keeps the frame about to be shown (without the pointer) and shows it with the pointer.
+    void Present();
+};
+
+// The main screen's static picture: ground, status panel, titles, icons and buttons.
+void DrawMainScreen(Screen& screen);
+// The per-turn values of the status panel, drawn into the frame.
+void DrawPanelValues(Screen& screen, sim::World& world, const sim::TurnTiming* timing);
+// The share of each animal phase in per mille; clears the phase timers.
+void DrawPhaseShares(Screen& screen, sim::World& world);
+
+// Panel buttons: the index of the button at (x, y), or -1.
+int PanelButtonAt(int x, int y);
+// The key a panel button stands for ("" for none).
+std::string PanelButtonKey(int index);
+
+// The turn drawn on the main screen, with a live pointer between units.
+class ScreenHost : public FileHost {
+public:
+    ScreenHost(Screen& screen, sim::World& world, std::filesystem::path dir);
+
+    double Clock() override;
+    void SnapshotScene() override;
+    bool PollInterface() override;
+    void RecolourSprites(int colour) override;
+    void DrawAutotroph(int x, int y, int frame) override;
+    void DrawEgg(int x, int y, int frame) override;
+    void DrawAnimal(const sim::AnimalLook& look) override;
+    void ShowTypeError(int kind) override;
+    bool GraphRequested() override;
+    void ClearGraph() override;
+    void ShowPaused() override;
+    void PlotHistoryPoint(int x, int y, int colour) override;
+    void PlotExtinction(int x) override;
+    void ShowTurnTime(const sim::TurnTiming& timing) override;
+    void ShowStatistics(const sim::StatisticTexts& texts) override;
+    void ShowCounts() override;
+
+    std::string keyCommand;  // the command of the current pass
+
+private:
+    void ToggleActivityMark();
+
+    Screen& screen_;
+    sim::World& world_;
+    double lastMark_ = -1;
+    bool markOn_ = false;
+    int lastMouseX_ = -1, lastMouseY_ = -1;
+    sim::TurnTiming timing_{};
+    bool hasTiming_ = false;
+};
+
+// Leaves the graphics mode and prints the farewell on the text screen.
+void ShowExitScreen(gfx::GraphicsContext& context);
+
+}  // namespace app
