@@ -73,6 +73,7 @@ void MachineBase::WriteText(int row, int column, std::string_view text, int colo
     int r = row < 0 ? textRow_ : row;
     int c = column < 0 ? textColumn_ : column;
     const auto ink = static_cast<std::uint8_t>(colour);
+    if (c >= columns) return;  // a place beyond the row's end holds nothing
     for (char ch : text) {
         if (ch == '\n') {
             ++r;

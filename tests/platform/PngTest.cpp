@@ -1,0 +1,133 @@
+#include "platform/Png.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+class Png : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() / ("tv_png_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::string Message(const std::filesystem::path& file) {
+        try {
+            ReadPng(file);
+        } catch (const Error& e) {
+            return e.what();
+        }
+        return "(read)";
+    }
+
+    std::filesystem::path dir;
+};
+
+TEST(Level8, ScalesSixBitLevelsToTheFullRange) {
+    EXPECT_EQ(Level8(0), 0);
+    EXPECT_EQ(Level8(1), 4);
+    EXPECT_EQ(Level8(32), 130);
+    EXPECT_EQ(Level8(62), 251);
+    EXPECT_EQ(Level8(63), 255);
+    for (int v = 1; v < 64; ++v) EXPECT_GT(Level8(v), Level8(v - 1));
+}
+
+TEST_F(Png, RoundTripKeepsIndicesAndScalesThePalette) {
+    const int w = 7, h = 5;  // odd sizes catch row-stride mistakes
+    std::vector<std::uint8_t> pixels(w * h);
+    for (int i = 0; i < w * h; ++i) pixels[i] = static_cast<std::uint8_t>(i * 37);
+    Palette palette{};
+    for (int i = 0; i < 768; ++i) palette[i] = static_cast<std::uint8_t>((i * 7) % 64);
+    auto file = dir / "round.png";
+    SavePng(file, pixels.data(), w, h, palette);
+    PngPicture pic = ReadPng(file);
+    EXPECT_EQ(pic.width, w);
+    EXPECT_EQ(pic.height, h);
+    EXPECT_EQ(pic.pixels, pixels);
+    for (int i = 0; i < 768; ++i) EXPECT_EQ(pic.palette[i], Level8(palette[i])) << i;
+    EXPECT_FALSE(std::filesystem::exists(dir / "round.png.part"));
+}
+
+TEST_F(Png, SaveScreenWritesVideoMemoryThroughThePalette) {
+    class Screen : public Machine {  // the least machine that shows one picture
+    public:
+        void SetVideoMode(int) override {}
+        int VideoMode() const override { return 320; }
+        int VideoWidth() const override { return 320; }
+        int VideoHeight() const override { return 200; }
+        void LoadPalette(const Palette& p) override { palette = p; }
+        const Palette& CurrentPalette() const override { return palette; }
+        std::uint8_t* VideoMemory() override { return memory.data(); }
+        const std::uint8_t* VideoMemory() const override { return memory.data(); }
+        void VideoChanged() override {}
+        void WriteText(int, int, std::string_view, int) override {}
+        std::string ReadKey() override { return {}; }
+        void PushKey(std::string_view) override {}
+        MouseState ReadMouse() override { return {}; }
+        double TimeOfDay() override { return 0; }
+        bool QuitRequested() override { return false; }
+        Palette palette{};
+        std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(64000, 0);
+    } screen;
+    screen.palette[3 * 200 + 1] = 63;
+    screen.palette[3 * 200 + 2] = 21;
+    screen.memory[100 * 320 + 50] = 200;
+    auto file = dir / "screen.png";
+    SaveScreen(screen, file);
+    PngPicture pic = ReadPng(file);
+    EXPECT_EQ(pic.Rgb(50, 100), 0x00FF55u);
+    EXPECT_EQ(pic.Rgb(51, 100), 0x000000u);
+}
+
+TEST_F(Png, AFailedSaveNamesTheFileAndLeavesNothing) {
+    std::vector<std::uint8_t> pixels(4, 1);
+    Palette palette{};
+    auto file = dir / "missing-dir" / "x.png";
+    try {
+        SavePng(file, pixels.data(), 2, 2, palette);
+        ADD_FAILURE() << "saved into a missing folder";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), file.string() + ": cannot write: No such file or directory");
+    }
+    EXPECT_THROW(SavePng(dir / "empty.png", pixels.data(), 0, 2, palette), Error);
+    EXPECT_FALSE(std::filesystem::exists(dir / "empty.png"));
+    // An existing picture stays whole when a new one cannot be written over it.
+    auto keep = dir / "keep.png";
+    SavePng(keep, pixels.data(), 2, 2, palette);
+    EXPECT_THROW(SavePng(keep, pixels.data(), -1, 2, palette), Error);
+    EXPECT_EQ(ReadPng(keep).width, 2);
+}
+
+TEST_F(Png, ReadingABadFileGivesOneLineNamingIt) {
+    auto missing = dir / "none.png";
+    EXPECT_EQ(Message(missing), missing.string() + ": cannot open: No such file or directory");
+
+    auto text = dir / "text.png";
+    std::ofstream(text) << "not a picture at all";
+    EXPECT_EQ(Message(text), text.string() + ": not a PNG file");
+
+    // A good file cut short in its pixel data.
+    std::vector<std::uint8_t> pixels(320 * 200);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7919 >> 3);
+    Palette palette{};
+    auto whole = dir / "whole.png";
+    SavePng(whole, pixels.data(), 320, 200, palette);
+    auto size = std::filesystem::file_size(whole);
+    for (auto keep : {size / 2, std::uintmax_t{40}, std::uintmax_t{9}}) {
+        auto cut = dir / ("cut" + std::to_string(keep) + ".png");
+        std::filesystem::copy_file(whole, cut);
+        std::filesystem::resize_file(cut, keep);
+        std::string message = Message(cut);
+        EXPECT_EQ(message.rfind(cut.string() + ": damaged PNG file", 0), 0u) << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,140 @@
+#include "platform/Script.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "platform/Keys.h"
+#include "platform/Platform.h"
+
+namespace platform {
+namespace {
+
+using Kind = ScriptStep::Kind;
+
+TEST(ParseScript, ReadsEveryCommand) {
+    Script s = ParseScript(
+        "# a comment\n"
+        "\n"
+        "key Enter F5 a\n"
+        "text \"Hi \\\"x\\\" \\\\\"\n"
+        "move 10 20\n"
+        "press\n"
+        "release right\r\n"
+        "  wait 3  \n"
+        "sleep 0.5\n"
+        "shot out/screen one.png\n"
+        "shot \"quoted name.png\"\n"
+        "quit\n",
+        "test.script");
+    std::vector<std::pair<Kind, int>> kinds;
+    for (const auto& step : s.steps) kinds.emplace_back(step.kind, step.line);
+    const std::vector<std::pair<Kind, int>> expected{
+        {Kind::Key, 3},  {Kind::Key, 3},     {Kind::Key, 3},     {Kind::Key, 4},   {Kind::Key, 4},
+        {Kind::Key, 4},  {Kind::Key, 4},     {Kind::Key, 4},     {Kind::Key, 4},   {Kind::Key, 4},
+        {Kind::Key, 4},  {Kind::Move, 5},    {Kind::Press, 6},   {Kind::Release, 7},
+        {Kind::Wait, 8}, {Kind::Sleep, 9},   {Kind::Shot, 10},   {Kind::Shot, 11}, {Kind::Quit, 12}};
+    ASSERT_EQ(kinds, expected);
+    EXPECT_EQ(s.steps[0].key, "\r");
+    EXPECT_EQ(s.steps[1].key, ExtendedKey(63));
+    EXPECT_EQ(s.steps[2].key, "a");
+    std::string typed;
+    for (int i = 3; i <= 10; ++i) typed += s.steps[i].key;
+    EXPECT_EQ(typed, "Hi \"x\" \\");
+    EXPECT_EQ(s.steps[11].x, 10);
+    EXPECT_EQ(s.steps[11].y, 20);
+    EXPECT_EQ(s.steps[12].button, kLeftButton);
+    EXPECT_EQ(s.steps[13].button, kRightButton);
+    EXPECT_EQ(s.steps[14].frames, 3);
+    EXPECT_DOUBLE_EQ(s.steps[15].seconds, 0.5);
+    EXPECT_EQ(s.steps[16].file, "out/screen one.png");
+    EXPECT_EQ(s.steps[17].file, "quoted name.png");
+    EXPECT_EQ(s.source, "test.script");
+}
+
+TEST(ParseScript, ClickIsMovePressHoldRelease) {
+    Script s = ParseScript("click 5 6 middle", "c");
+    ASSERT_EQ(s.steps.size(), 4u);
+    EXPECT_EQ(s.steps[0].kind, Kind::Move);
+    EXPECT_EQ(s.steps[1].kind, Kind::Press);
+    EXPECT_EQ(s.steps[1].button, kMiddleButton);
+    EXPECT_EQ(s.steps[2].kind, Kind::Wait);
+    EXPECT_EQ(s.steps[2].frames, 2);
+    EXPECT_EQ(s.steps[3].kind, Kind::Release);
+    EXPECT_EQ(s.steps[3].button, kMiddleButton);
+}
+
+TEST(ParseScript, EmptyScriptHasNoSteps) {
+    EXPECT_TRUE(ParseScript("", "e").steps.empty());
+    EXPECT_TRUE(ParseScript("# only\n\n   \n", "e").steps.empty());
+}
+
+struct BadCase {
+    const char* text;
+    const char* message;  // the whole line of the error
+};
+
+TEST(ParseScript, BadLinesGiveOneLineNamingFileLineAndFault) {
+    const BadCase cases[] = {
+        {"jump 1", "s.txt:1: unknown command 'jump' (key, text, move, press, release, click, wait, "
+                   "sleep, shot, quit)"},
+        {"key", "s.txt:1: key needs a key name"},
+        {"\nkey Enter Flurb", "s.txt:2: unknown key 'Flurb'"},
+        {"text abc", "s.txt:1: text must be in double quotes"},
+        {"text \"abc", "s.txt:1: text has no closing quote"},
+        {"text \"a\\nb\"", "s.txt:1: only \\\" and \\\\ may follow a backslash"},
+        {"text \"\xc3\xa4\"", "s.txt:1: text holds a character that no key types"},
+        {"text \"a\" b", "s.txt:1: unexpected 'b'"},
+        {"move 10", "s.txt:1: missing y"},
+        {"move -1 5", "s.txt:1: x -1 is out of range 0..1023"},
+        {"move 5 x5", "s.txt:1: y 'x5' is not a whole number"},
+        {"move 1 2 3", "s.txt:1: unexpected '3'"},
+        {"press up", "s.txt:1: unknown button 'up' (left, right or middle)"},
+        {"click 1 2 left 4", "s.txt:1: unexpected '4'"},
+        {"wait", "s.txt:1: missing frame count"},
+        {"wait 2.5", "s.txt:1: frame count '2.5' is not a whole number"},
+        {"wait 99999999999999999999", "s.txt:1: frame count '99999999999999999999' is not a whole number"},
+        {"sleep -1", "s.txt:1: seconds -1 is out of range"},
+        {"sleep nan", "s.txt:1: seconds 'nan' is not a number"},
+        {"shot", "s.txt:1: shot needs a file name"},
+        {"quit now", "s.txt:1: unexpected 'now'"},
+        {"key a\n\n\nwait 1\nfrobnicate\x01", "s.txt:5: unknown command 'frobnicate?' (key, text, "
+                                            "move, press, release, click, wait, sleep, shot, quit)"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ParseScript(c.text, "s.txt");
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.text;
+        }
+    }
+}
+
+TEST(LoadScript, ReadsAFileAndNamesAMissingOne) {
+    auto dir = std::filesystem::temp_directory_path() / ("tv_script_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto file = dir / "run.script";
+    std::ofstream(file) << "key Esc\nwait x\n";
+    try {
+        LoadScript(file);
+        ADD_FAILURE() << "bad script accepted";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), file.string() + ":2: frame count 'x' is not a whole number");
+    }
+    std::ofstream(file) << "key Esc\n";
+    EXPECT_EQ(LoadScript(file).steps.size(), 1u);
+    try {
+        LoadScript(dir / "missing.script");
+        ADD_FAILURE() << "missing script accepted";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  (dir / "missing.script").string() + ": cannot read script: No such file or directory");
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace platform
