@@ -53,7 +53,10 @@ int FileExists(std::string_view name) {
     const std::filesystem::path directory = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     std::filesystem::directory_iterator entries(directory, error);
     if (error) return 0;
-    for (const std::filesystem::directory_entry& entry : entries) {
+    // Stepped by hand: an entry that vanishes or cannot be read ends the search, it does not throw.
+    for (const std::filesystem::directory_iterator end; entries != end; entries.increment(error)) {
+        if (error) return 0;
+        const std::filesystem::directory_entry& entry = *entries;
         if (!MatchesPattern(entry.path().filename().string(), pattern)) continue;
         std::error_code statusError;
         if (entry.is_regular_file(statusError)) return -1;
