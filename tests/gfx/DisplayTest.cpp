@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <tuple>
 
 #include "gfx/DataError.h"
@@ -165,6 +166,26 @@ TEST(DisplayTest, FadeOutDarkensInSixteenShownSteps) {
     EXPECT_EQ(image.At(1, 1), 0x30);
     EXPECT_EQ(machine.Screen(0, 0), 0x50);
     EXPECT_LT(machine.clock, 1.0);
+}
+
+TEST(DisplayTest, DamagedPalettesEitherLoadOrStopWithOneLine) {
+    std::mt19937 random(99);
+    int loaded = 0;
+    for (int round = 0; round < 2000; ++round) {
+        Bytes bytes = GreyPalette();
+        if (round % 4 == 0) bytes.resize(random() % 1600);
+        for (int e = static_cast<int>(random() % 3); e > 0 && !bytes.empty(); --e) {
+            bytes[random() % bytes.size()] = static_cast<std::uint8_t>(random() % 80);
+        }
+        try {
+            const platform::Palette palette = gfx::ParsePalette(bytes, "FUZZ.PAL");
+            for (std::uint8_t level : palette) ASSERT_LE(level, 63);
+            ++loaded;
+        } catch (const gfx::DataError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind("FUZZ.PAL: ", 0), 0u);
+        }
+    }
+    EXPECT_GT(loaded, 0);
 }
 
 TEST(DisplayTest, BannerText) { EXPECT_EQ(gfx::LibraryBanner(), "ZANTO SYSTEM 3.0R27-Vesa"); }
