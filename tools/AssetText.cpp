@@ -131,7 +131,11 @@ ImageSetSpec ParseImageSetText(const std::string& text, const std::string& sourc
             set.versionMajor = number(1);
             set.versionMinor = number(2);
         } else if (key == "pack") {
-            set.packed = yesNo();
+            // "raw": frame records whose pixels are stored as they are.
+            if (words.size() != 2 || (words[1] != "yes" && words[1] != "no" && words[1] != "raw"))
+                p.Fail(lineNo, "\"pack\" takes yes, no or raw");
+            set.packed = words[1] != "no";
+            set.raw = words[1] == "raw";
         } else if (key == "font") {
             beforePixels();
             font = yesNo();

@@ -6,7 +6,9 @@
 //   cell 6 5              part of each frame drawn in the blocks below (default: the frame);
 //                         the rest of the frame is colour 0
 //   version 1 0           version words of the set
-//   pack yes              store the frames packed with the byte-run code
+//   pack yes              store the frames packed with the byte-run code (a frame that does
+//                         not shrink is stored raw); "pack raw" stores every frame in a raw
+//                         frame record
 //   font yes              frames are the glyphs of codes 32..126; frame 0 (space) stays blank
 //   count 28              number of frames (not for fonts)
 //   blank 24              frames left empty on purpose

@@ -18,15 +18,15 @@ std::string BuildHelpText(const std::string& source, const std::string& sourceNa
         };
         for (char c : line)
             if (c < 32 || c > 126) fail("only printable ASCII is in the fonts");
-        if (!line.empty() && line.back() == ' ') fail("trailing blank");
         const bool title = line.rfind("@ ", 0) == 0;
         std::string shown = title ? line.substr(2) : line;
         if (title && shown.empty()) fail("a chapter needs a title");
+        if (!line.empty() && line.back() == ' ') fail("trailing blank");
         if (static_cast<int>(shown.size()) > kHelpColumns)
             fail("line is " + std::to_string(shown.size()) + " characters, the viewer shows " +
                  std::to_string(kHelpColumns));
-        // The viewer shows a one-character line as an empty row.
-        if (shown.size() == 1) fail("a one-character line would not show");
+        // The viewer shows a one-character line as an empty row (a title keeps its mark).
+        if (!title && shown.size() == 1) fail("a one-character line would not show");
         if (title) {
             if (++chapters > kHelpChapters) fail("more than " + std::to_string(kHelpChapters) + " chapters");
             out += '\x01';

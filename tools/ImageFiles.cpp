@@ -129,7 +129,7 @@ Bytes EncodeImageSet(const ImageSetSpec& set) {
         SetWord(out, static_cast<std::size_t>(7 + i), static_cast<int>(out.size() / 2));
         const Bytes& frame = set.frames[static_cast<std::size_t>(i)];
         Bytes packed = PackPixels(frame);
-        const bool raw = packed.size() >= frame.size();
+        const bool raw = set.raw || packed.size() >= frame.size();
         out.insert(out.end(), {'K', 'W', 'O', 'M', '2', '3', 0, 0, 0, 0});
         PutWord(out, raw ? 2 : 0);
         PutWord(out, set.width);

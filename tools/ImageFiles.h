@@ -26,7 +26,8 @@ struct ImageSetSpec {
     int height = 0;
     int versionMajor = 1;
     int versionMinor = 0;
-    bool packed = false;
+    bool packed = false;  // frame records instead of the unpacked layout
+    bool raw = false;     // with packed: every record holds its pixels unpacked (flag 2)
     std::vector<Bytes> frames;
 };
 
