@@ -145,7 +145,7 @@ Bytes MakeGround(std::uint32_t seed) {
         if (g < 120 || rng.Below(60) > g - 110) continue;
         const int length = rng.Between(2, 4) + (g > 170 ? 1 : 0);
         const int lean = rng.Between(-1, 1);
-        const int tip = rng.Between(6, 9);
+        const int tip = rng.Between(5, 8);
         for (int k = 0; k < length; ++k) {
             const int bx = x + (k * lean + (lean > 0 ? 1 : 0)) / 2;
             const int by = y - k;
