@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <vector>
 
@@ -197,6 +199,9 @@ TEST_F(SimTest, MovementAlongTheHeadingStopsAtTheEdges) {
         {64, 1, 100, 100, 101, 100},  {16, 10, 100, 100, 104, 91},  // 22 degrees
         {192, 50, 10, 100, 0, 100},   {64, 50, 230, 100, 255, 100}, {128, 50, 100, 180, 100, 200},
         {0, 50, 100, 20, 100, 0},     {32, 255, 100, 100, 255, 0},  {160, 255, 100, 100, 0, 200},
+        // Halves round to the even neighbour: sin 330 and cos 60 are exactly one half.
+        {21, 1, 100, 100, 100, 99},   {21, 1, 101, 100, 102, 99},   {21, 3, 100, 100, 102, 97},
+        {213, 1, 100, 100, 99, 100},  {213, 1, 100, 101, 99, 100},
     };
     for (const Case& c : cases) {
         world.Resize(80);
@@ -317,6 +322,24 @@ TEST_F(AnimalStep, DeadAnimalBecomesAYoungPlantWithTwoSeedlingsWhereItStopped) {
         EXPECT_LE(s.variety, 3);
         EXPECT_EQ(s.energy, 0);
     }
+}
+
+// A damaged BIOSTAT.DAT can put a unit below the last row (y 201..255); an animal standing there
+// that dies seeds around its position, and with a spread of 4 (at most 12 rows) from row 213 on no
+// seedling position lies inside the world: the search for one must not run forever.
+TEST_F(AnimalStep, DISABLED_AnimalDyingBelowTheLastRowEndsItsTurn) {
+    EXPECT_EXIT(
+        {
+            alarm(5);
+            world.turn = 4;
+            PutAnimal(0, 100, 250, 0);
+            Step(0);
+            bool inside = true;
+            for (const BioUnit& u : world.units)
+                if (u.kind == sim::Autotroph && &u != &world.units[0]) inside = inside && u.y <= 200;
+            std::exit(world.units[0].kind == sim::Autotroph && inside ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // --- Drawing ---
