@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "SimFixture.h"
@@ -184,6 +185,20 @@ TEST_F(SimTest, NeighboursAreSensedAsTheirBrainsWereLastWritten) {
     Turn();
     EXPECT_EQ(StoredNeuron(1, 27), 100) << "slot 0 was processed earlier in this turn";
     EXPECT_EQ(StoredNeuron(0, 27), 7) << "slot 1 still held last turn's output";
+}
+
+// Own record, the two nearest adults' records, own record back; then the mate's and the egg's.
+TEST_F(AnimalStep, BrainRecordsAreReadAndWrittenInTheStatedOrder) {
+    PutAnimal(0, 100, 100, 200, Outputs{0, 0, 0, 255});
+    PutAnimal(1, 101, 100, 50);  // nearest adult, and the mate
+    PutAnimal(2, 110, 100, 50);  // second-nearest adult
+    store.log.clear();
+    Step(0);
+    ASSERT_EQ(world.units[3].kind, sim::AnimalEgg);
+    const std::vector<std::pair<char, int>> expected = {{'R', 1}, {'R', 2}, {'R', 3}, {'W', 1}, {'R', 2}, {'W', 4}};
+    std::vector<std::pair<char, int>> actual;
+    for (const auto& a : store.log) actual.emplace_back(a.op, a.record);
+    EXPECT_EQ(actual, expected);
 }
 
 // --- Movement ---

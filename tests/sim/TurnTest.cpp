@@ -363,7 +363,9 @@ TEST_F(SimTest, AClickEndsThePassAndSettlesNothing) {
     EXPECT_FALSE(host.Saw("ShowTurnTime"));
 
     host.clickAtPoll = -1;
+    host.polls = 0;
     EXPECT_FALSE(Turn());
+    EXPECT_EQ(host.polls, world.maxUnit + 1) << "one poll before every slot";
     EXPECT_EQ(world.units[3].energy, 50) << "only this turn's attack";
     EXPECT_EQ(world.units[2].energy, 125);
     EXPECT_EQ(world.units[10].energy, 6);
