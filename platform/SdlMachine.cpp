@@ -293,6 +293,9 @@ void SdlMachine::PresentIfDue(Clock::time_point now) {
     // Keep to the display's rate on average; after an idle spell start afresh.
     nextPresent_ = (now - nextPresent_ > frameInterval_ ? now : nextPresent_) + frameInterval_;
     Present();
+    // Where drawing the window is slow, the program still gets a refresh interval of its own
+    // between two presents.
+    nextPresent_ = std::max(nextPresent_, Clock::now() + frameInterval_);
 }
 
 void SdlMachine::Present() {

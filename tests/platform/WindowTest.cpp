@@ -166,7 +166,7 @@ TEST_F(Window, WritingVideoMemoryPresentsAtTheDisplayRateNotPerWrite) {
         machine->VideoMemory()[i] = static_cast<std::uint8_t>(i);
         machine->VideoChanged();
     }
-    EXPECT_LT(machine->FramesShown() - before, 200);
+    EXPECT_LT(machine->FramesShown() - before, 10);
     // The last picture still reaches the screen once its refresh is due.
     long after = machine->FramesShown();
     EXPECT_TRUE(PollUntil(*machine, [&] { return machine->FramesShown() > after; }));
@@ -231,13 +231,14 @@ protected:
         XSync(x, False);
     }
 
-    MouseState MouseAt(int wx, int wy) {
+    // Moves the pointer and reads the mouse until it shows the expected place (or gives up).
+    MouseState MouseAt(int wx, int wy, int column, int row) {
         MovePointerTo(wx, wy);
         MouseState s;
         PollUntil(*machine, [&] {
             s = machine->ReadMouse();
-            return false;
-        }, 150ms);
+            return s.column == column && s.row == row;
+        }, 3000ms);
         return s;
     }
 
@@ -278,11 +279,11 @@ TEST_F(WindowInput, PointerMapsToDriverUnitsAndHidesOverThePicture) {
         {3, 1000, 1, 199},       // below the picture (the window is 1280 x 960): its edge
     };
     for (const auto& c : cases) {
-        MouseState s = MouseAt(c.wx, c.wy);
+        MouseState s = MouseAt(c.wx, c.wy, c.column, c.row);
         EXPECT_EQ(s.column, c.column) << c.wx << "," << c.wy;
         EXPECT_EQ(s.row, c.row) << c.wx << "," << c.wy;
     }
-    MouseAt(640, 480);
+    MouseAt(640, 480, 320, 100);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
 }
 
@@ -292,19 +293,21 @@ TEST_F(WindowInput, PointerFollowsThePictureWhenTheWindowIsResized) {
     PictureRect r = machine->Picture();  // scale 3: 960 x 720, centred
     EXPECT_EQ(r.x, 20);
     EXPECT_EQ(r.y, 140);
-    MouseState s = MouseAt(r.x, r.y);
-    EXPECT_EQ(s.column, 0);
-    EXPECT_EQ(s.row, 0);
-    s = MouseAt(r.x + r.width - 1, r.y + r.height - 1);
+    MouseState s = MouseAt(r.x + r.width - 1, r.y + r.height - 1, 639, 199);
     EXPECT_EQ(s.column, 639);
     EXPECT_EQ(s.row, 199);
-    MouseAt(5, 5);  // on the border: the system pointer shows
+    s = MouseAt(r.x, r.y, 0, 0);
+    EXPECT_EQ(s.column, 0);
+    EXPECT_EQ(s.row, 0);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    s = MouseAt(r.x + 3, 5, 2, 0);  // on the border above: the system pointer shows
+    EXPECT_EQ(s.column, 2);
+    EXPECT_EQ(s.row, 0);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
-    EXPECT_EQ(machine->ReadMouse().column, 0);
 }
 
 TEST_F(WindowInput, AClickIsSeenEvenWhenShorterThanAPoll) {
-    MouseAt(100, 100);
+    MouseAt(100, 100, 50, 20);
     XTestFakeButtonEvent(x, 1, True, CurrentTime);
     XTestFakeButtonEvent(x, 1, False, CurrentTime);
     XTestFakeButtonEvent(x, 3, True, CurrentTime);
