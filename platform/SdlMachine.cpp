@@ -153,6 +153,12 @@ void SdlMachine::Layout() {
         targetScale_ = 0;
     }
     exposed_ = true;
+    // The picture moved under the pointer.
+    int x = 0, y = 0;
+    if (SDL_GetMouseFocus() == window_.get()) {
+        SDL_GetMouseState(&x, &y);
+        MovePointer(x, y);
+    }
 }
 
 PictureRect SdlMachine::Picture() const {

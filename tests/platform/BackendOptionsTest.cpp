@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
 #include <unistd.h>
 #include <vector>
@@ -106,6 +107,21 @@ TEST(CreateMachine, HeadlessWithAScriptFile) {
         EXPECT_EQ(std::string(e.what()), file.string() + ":2: frame count 'soon' is not a whole number");
     }
     std::filesystem::remove(file);
+}
+
+TEST(CreateMachine, NoDisplayForTheWindowIsOneClearLine) {
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    try {
+        CreateMachine(Options{});
+        ADD_FAILURE() << "a window without a display";
+    } catch (const Error& e) {
+        std::string message = e.what();
+        EXPECT_EQ(message.rfind("cannot open the window: ", 0), 0u) << message;
+        EXPECT_NE(message.find("--headless"), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos);
+    }
 }
 
 }  // namespace
