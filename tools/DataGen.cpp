@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tools/AssetText.h"
 #include "tools/Ground.h"
@@ -38,10 +40,6 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
     if (ec) throw tools::AssetError(path.string() + ": cannot be written (" + ec.message() + ")");
 }
 
-void WriteFile(const fs::path& path, const tools::Bytes& bytes) {
-    WriteFile(path, std::string(bytes.begin(), bytes.end()));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,16 +54,21 @@ int main(int argc, char** argv) {
         fs::create_directories(out, ec);
         if (ec) throw tools::AssetError(out.string() + ": cannot be created (" + ec.message() + ")");
 
-        WriteFile(out / "COLORS.PAL",
-                  tools::BuildPalette(ReadText(assets / "palette.txt"), (assets / "palette.txt").string()));
+        // Everything is made before anything is written, so a fault leaves the old files alone.
+        std::vector<std::pair<std::string, std::string>> files;
+        auto add = [&](const std::string& name, const tools::Bytes& bytes) {
+            files.emplace_back(name, std::string(bytes.begin(), bytes.end()));
+        };
+        add("COLORS.PAL", tools::BuildPalette(ReadText(assets / "palette.txt"), (assets / "palette.txt").string()));
         for (const char* name : {"MouseCur", "Bio", "FNT6x8B", "FNT5X5", "FNTLED", "FNTMicro", "KWOM", "ZANTONEW"}) {
             const fs::path source = assets / (std::string(name) + ".txt");
-            const tools::ImageSetSpec set = tools::LoadImageSetText(source.string());
-            WriteFile(out / (std::string(name) + ".MFI"), tools::MemoryImageFile(tools::EncodeImageSet(set)));
+            add(std::string(name) + ".MFI",
+                tools::MemoryImageFile(tools::EncodeImageSet(tools::LoadImageSetText(source.string()))));
         }
-        WriteFile(out / "Ground.BSV", tools::EncodeBsv(tools::kGroundWidth, tools::kGroundHeight, tools::MakeGround(1994)));
-        WriteFile(out / "TERRAVOX.TXT",
-                  tools::BuildHelpText(ReadText(assets / "help.txt"), (assets / "help.txt").string()));
+        add("Ground.BSV", tools::EncodeBsv(tools::kGroundWidth, tools::kGroundHeight, tools::MakeGround(1994)));
+        files.emplace_back("TERRAVOX.TXT",
+                           tools::BuildHelpText(ReadText(assets / "help.txt"), (assets / "help.txt").string()));
+        for (const auto& [name, bytes] : files) WriteFile(out / name, bytes);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "terravox_datagen: %s\n", e.what());
         return 1;
