@@ -220,6 +220,13 @@ bool LoadWorld(sim::World& world, const fs::path& dir) {
     const std::string biostat = ReadWholeFile(dir / kBiostatFile);
     CheckSize(kBiostatFile, biostat.size(), (env.maxUnit + 1) * 9,
               " for " + std::to_string(env.maxUnit) + " units");
+    // Every slot, used or free, holds a position inside the field from its first placing on.
+    for (std::size_t i = 0; i * 9 < biostat.size(); ++i) {
+        const int row = static_cast<std::uint8_t>(biostat[i * 9 + 1]);
+        if (row > sim::kWorldHeight - 1)
+            throw WorldFileError(std::string(kBiostatFile) + ": unit " + std::to_string(i) + " stands on row " +
+                                 std::to_string(row) + ", outside 0.." + std::to_string(sim::kWorldHeight - 1));
+    }
 
     for (int r = 0; r < sim::kHistoryRows; ++r)
         for (int k = 1; k <= 3; ++k) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -19,7 +20,7 @@ float Seconds(PhaseClock::time_point from, PhaseClock::time_point to) {
 
 int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 
-void InteractionScan(World& world, int i) {
+void InteractionScanAll(World& world, int i) {
     const BioUnit& self = world.units[i];
     InteractionRow& mine = world.interactions[i];
     const int attack = world.actingBuffer.Output(252);
@@ -43,7 +44,7 @@ void InteractionScan(World& world, int i) {
     }
 }
 
-void Sense(World& world, int i) {
+void SensePrepare(World& world, int i) {
     const BioUnit& self = world.units[i];
     auto& s = world.sensorValues;
     s.fill(0);
@@ -52,8 +53,129 @@ void Sense(World& world, int i) {
     s[1] = self.age[0];
     s[2] = self.age[1];
     s[3] = self.age[2];
+    for (NearestRow& row : world.nearest) row.distance = 255;
+}
+
+// The same eating and fighting as the walk over the whole table, from the cells within reach:
+// the autotroph eaten is the lowest-indexed one in reach, and the attacks are sums.
+void InteractionScanByIndex(World& world, int i) {
+    const BioUnit& self = world.units[i];
+    InteractionRow& mine = world.interactions[i];
+    const int attack = world.actingBuffer.Output(252);
+    const SpatialIndex& index = world.index;
+    const int sx = self.x, sy = self.y;
+    const int x0 = sx < 2 ? 0 : sx - 2, x1 = sx > 253 ? 255 : sx + 2;
+    const int y0 = sy < 2 ? 0 : sy - 2, y1 = sy > 253 ? 255 : sy + 2;
+    auto inReach = [&](const BioUnit& other) {
+        const int dx = std::abs(other.x - sx);
+        const int dy = std::abs(other.y - sy);
+        return dx <= 2 && dy <= 2 && SqrtLookup(Square(dx) + Square(dy)) <= 2;
+    };
+    int food = -1;
+    for (int row = SpatialIndex::Row(y0); row <= SpatialIndex::Row(y1); ++row) {
+        for (int column = SpatialIndex::Column(x0); column <= SpatialIndex::Column(x1); ++column) {
+            for (int j = index.First(Autotroph, column, row); j >= 0; j = index.Next(j))
+                if ((food < 0 || j < food) && inReach(world.units[j])) food = j;
+            for (int j = index.First(AdultAnimal, column, row); j >= 0; j = index.Next(j)) {
+                const BioUnit& other = world.units[j];
+                if (j == i || !inReach(other)) continue;
+                world.interactions[j].damage += attack;
+                const int gain = attack < other.energy ? attack : other.energy;
+                mine.damage -= gain / 2;
+            }
+        }
+    }
+    if (food >= 0 && mine.foodTarget == 0) {
+        InteractionRow& theirs = world.interactions[food];
+        mine.foodTarget = food + 1;
+        if (theirs.eaterCount == 0) theirs.foodValue = world.units[food].energy + 25;
+        ++theirs.eaterCount;
+    }
+}
+
+void InteractionScan(World& world, int i) {
+    if (world.index.Valid())
+        InteractionScanByIndex(world, i);
+    else
+        InteractionScanAll(world, i);
+}
+
+// The two nearest units of each kind by (rounded distance, index), searched in rings of cells
+// around the animal until no cell left can hold a unit that would enter the two rows.
+void NearestByIndex(World& world, int i) {
+    const BioUnit& self = world.units[i];
+    const SpatialIndex& index = world.index;
+    const int sx = self.x, sy = self.y;
+    const int cx = SpatialIndex::Column(sx), cy = SpatialIndex::Row(sy);
+    constexpr int kSize = SpatialIndex::kCellSize;
+    constexpr int kLast = SpatialIndex::kColumns - 1;  // columns and rows alike
+    for (int kind = Autotroph; kind <= AnimalEgg; ++kind) {
+        if (index.Count(kind) == 0 || (kind == AdultAnimal && index.Count(kind) == 1)) continue;
+        int unit[2] = {-1, -1};
+        int dist[2] = {255, 255};
+        int found = 0;
+        // A unit enters while its rounded distance is at most the second row's (a tie goes to
+        // the lower index): round(sqrt(n)) <= D exactly when n <= D * (D + 1).
+        auto limit = [&]() { return found < 2 ? 254 * 255 : dist[1] * (dist[1] + 1); };
+        std::int32_t nLimit = limit();
+        auto consider = [&](int j) {
+            if (j == i) return;
+            const BioUnit& other = world.units[j];
+            const std::int32_t n = Square(other.x - sx) + Square(other.y - sy);
+            if (n > nLimit) return;
+            const int d = SqrtLookup(n);
+            auto before = [&](int k) { return unit[k] < 0 || d < dist[k] || (d == dist[k] && j < unit[k]); };
+            if (before(0)) {
+                unit[1] = unit[0];
+                dist[1] = dist[0];
+                unit[0] = j;
+                dist[0] = d;
+            } else if (before(1)) {
+                unit[1] = j;
+                dist[1] = d;
+            } else {
+                return;
+            }
+            found = (unit[0] >= 0) + (unit[1] >= 0);
+            nLimit = limit();
+        };
+        auto visit = [&](int column, int row) {
+            if (column < 0 || column > kLast || row < 0 || row > kLast) return;
+            for (int j = index.First(kind, column, row); j >= 0; j = index.Next(j)) consider(j);
+        };
+        for (int k = 0;; ++k) {
+            const int c0 = cx - k, c1 = cx + k, r0 = cy - k, r1 = cy + k;
+            for (int row = r0; row <= r1; ++row) {
+                if (row == r0 || row == r1) {
+                    for (int column = c0; column <= c1; ++column) visit(column, row);
+                } else {
+                    visit(c0, row);
+                    visit(c1, row);
+                }
+            }
+            // The nearest position not yet covered, along either axis.
+            int gap = 1 << 20;
+            if (c0 > 0) gap = std::min(gap, sx - c0 * kSize + 1);
+            if (c1 < kLast) gap = std::min(gap, (c1 + 1) * kSize - sx);
+            if (r0 > 0) gap = std::min(gap, sy - r0 * kSize + 1);
+            if (r1 < kLast) gap = std::min(gap, (r1 + 1) * kSize - sy);
+            if (gap > (found < 2 ? 254 : dist[1])) break;
+        }
+        const int r = kKindRow[kind];
+        auto& nearest = world.nearest;
+        if (found == 1) {
+            nearest[r + 1] = {nearest[r].unit, 255};
+            nearest[r] = {static_cast<std::int16_t>(unit[0]), static_cast<std::int16_t>(dist[0])};
+        } else if (found == 2) {
+            nearest[r] = {static_cast<std::int16_t>(unit[0]), static_cast<std::int16_t>(dist[0])};
+            nearest[r + 1] = {static_cast<std::int16_t>(unit[1]), static_cast<std::int16_t>(dist[1])};
+        }
+    }
+}
+
+void NearestByScan(World& world, int i) {
+    const BioUnit& self = world.units[i];
     auto& nearest = world.nearest;
-    for (NearestRow& row : nearest) row.distance = 255;
     // A unit can only enter a row when its rounded distance d is below the row's: with n the sum
     // of squares, round(sqrt(n)) < D exactly when n <= D * (D - 1), so most units are rejected
     // before the square root is looked up.
@@ -80,6 +202,12 @@ void Sense(World& world, int i) {
             refresh(r + 1);
         }
     }
+}
+
+void SenseInputs(World& world, int i) {
+    const BioUnit& self = world.units[i];
+    auto& s = world.sensorValues;
+    const auto& nearest = world.nearest;
     auto direction = [&](const BioUnit& u) {
         return DegToCode(geometry::BearingDegrees(self.x, self.y, u.x, u.y));
     };
@@ -104,6 +232,15 @@ void Sense(World& world, int i) {
             s[11 + g] = u.variety;
         }
     }
+}
+
+void Sense(World& world, int i) {
+    SensePrepare(world, i);
+    if (world.index.Valid())
+        NearestByIndex(world, i);
+    else
+        NearestByScan(world, i);
+    SenseInputs(world, i);
 }
 
 void Draw(World& world, TurnHost& host, int i) {
@@ -159,6 +296,7 @@ void ProcessAnimal(World& world, TurnHost& host, int i) {
         const double ny = std::nearbyint(u.y - speed * static_cast<double>(cosine[360 - theta]));
         u.x = static_cast<std::uint8_t>(Clamp(static_cast<int>(nx), 0, 255));
         u.y = static_cast<std::uint8_t>(Clamp(static_cast<int>(ny), 0, 200));
+        world.Moved(i);
     }
 
     const auto t4 = PhaseClock::now();
@@ -177,6 +315,7 @@ void ProcessAnimal(World& world, TurnHost& host, int i) {
         u.energy = 0;
         u.kind = Autotroph;
         u.variety = static_cast<std::uint8_t>(world.random.Below(15) + 1);
+        world.Moved(i);
         SeedAutotrophs(world, u.x, u.y, 4, 2);
     } else {
         u.energy = static_cast<std::uint8_t>(e);

@@ -105,11 +105,25 @@ void TryLayEgg(World& world, int i) {
     if (layEgg == 0) return;
     BioUnit& parent = world.units[i];
     int mate = -1;
-    for (int j = 0; j <= world.maxUnit; ++j) {
-        const BioUnit& u = world.units[j];
-        if (j != i && u.kind == parent.kind && std::abs(u.x - parent.x) <= 2 && std::abs(u.y - parent.y) <= 2) {
-            mate = j;
-            break;
+    if (world.index.Valid() && parent.kind == AdultAnimal) {
+        const SpatialIndex& index = world.index;
+        const int x0 = parent.x < 2 ? 0 : parent.x - 2, x1 = parent.x + 2 > 255 ? 255 : parent.x + 2;
+        const int y0 = parent.y < 2 ? 0 : parent.y - 2, y1 = parent.y + 2 > 255 ? 255 : parent.y + 2;
+        for (int row = SpatialIndex::Row(y0); row <= SpatialIndex::Row(y1); ++row)
+            for (int column = SpatialIndex::Column(x0); column <= SpatialIndex::Column(x1); ++column)
+                for (int j = index.First(AdultAnimal, column, row); j >= 0; j = index.Next(j)) {
+                    const BioUnit& u = world.units[j];
+                    if (j != i && (mate < 0 || j < mate) && std::abs(u.x - parent.x) <= 2 &&
+                        std::abs(u.y - parent.y) <= 2)
+                        mate = j;
+                }
+    } else {
+        for (int j = 0; j <= world.maxUnit; ++j) {
+            const BioUnit& u = world.units[j];
+            if (j != i && u.kind == parent.kind && std::abs(u.x - parent.x) <= 2 && std::abs(u.y - parent.y) <= 2) {
+                mate = j;
+                break;
+            }
         }
     }
     if (mate < 0) return;
@@ -126,6 +140,7 @@ void TryLayEgg(World& world, int i) {
     egg.headingOrTimer = static_cast<std::uint8_t>(std::nearbyint(e / kEnergyPerHatchStep));
     egg.energy = static_cast<std::uint8_t>(std::nearbyint(e * kEggShare));
     egg.SetAge(0);
+    world.Moved(slot);
     parent.energy = static_cast<std::uint8_t>(std::nearbyint(e * kKeptShare));
 
     world.ReadBrain(mate, world.otherBuffer);

@@ -35,9 +35,16 @@ void BeginTurn(World& world, TurnHost& host) {
 void SeedAutotrophs(World& world, int x, int y, int spread, int count) {
     Random& r = world.random;
     int n = 0;
-    for (int i = 0; i <= world.maxUnit; ++i)
-        if (world.units[i].kind == Autotroph) ++n;
+    if (world.index.Valid()) {
+        n = world.index.Count(Autotroph);
+    } else {
+        for (int i = 0; i <= world.maxUnit; ++i)
+            if (world.units[i].kind == Autotroph) ++n;
+    }
     const double limit = 0.75 * world.maxUnit;
+    // Only a damaged table holds a row below the last one; from there no draw could land inside
+    // the field and the search below would never end, so such a unit seeds from the last row.
+    if (y > kWorldHeight - 1) y = kWorldHeight - 1;
     auto place = [&](int origin, int high) {
         for (;;) {
             const int offset = r.Below(2 * spread + 1) - spread;
@@ -58,6 +65,7 @@ void SeedAutotrophs(World& world, int x, int y, int spread, int count) {
         u.energy = 0;
         int variety = count + r.Below(3) - 1;
         u.variety = static_cast<std::uint8_t>(variety < 1 ? 1 : variety > 15 ? 15 : variety);
+        world.Moved(slot);
     }
 }
 
@@ -93,10 +101,12 @@ void ProcessEgg(World& world, TurnHost& host, int i) {
     if (!world.Paused()) {
         ++world.kindCounts[3];
         --t;
-        if (t < 0)
+        if (t < 0) {
             u.kind = AdultAnimal;
-        else
+            world.Moved(i);
+        } else {
             u.headingOrTimer = static_cast<std::uint8_t>(t);
+        }
     }
     if (world.viewMode != 0) {
         const int colour = 15 - u.variety;
@@ -137,6 +147,7 @@ void FinishTurn(World& world, TurnHost& host) {
                 e = static_cast<std::int64_t>(std::nearbyint(static_cast<double>(e) + static_cast<double>(food.foodValue) / eaters));
                 if (food.eaterCount > 0) {
                     world.units[row.foodTarget - 1].kind = Free;
+                    world.Moved(row.foodTarget - 1);
                     food.eaterCount = -food.eaterCount;
                 }
                 if (e > 255) e = 255;
@@ -166,6 +177,7 @@ void FinishTurn(World& world, TurnHost& host) {
             u.energy = 1;
             u.kind = Autotroph;
             u.variety = static_cast<std::uint8_t>(r.Below(15) + 1);
+            world.Moved(slot);
         }
     }
     if (world.kindCounts[2] + world.kindCounts[3] < 8) {
@@ -179,6 +191,7 @@ void FinishTurn(World& world, TurnHost& host) {
             u.energy = 128;
             u.kind = AnimalEgg;
             u.SetAge(0);
+            world.Moved(slot);
             MakeFounderEgg(world, slot);
             world.kindCounts[2] = -1;
         }
@@ -187,13 +200,20 @@ void FinishTurn(World& world, TurnHost& host) {
 
 bool RunTurn(World& world, TurnHost& host) {
     BeginTurn(world, host);
+    if (world.useIndex) world.index.Build(world.units);
     const int last = world.maxUnit;
+    bool stopped = false;
     for (int i = 0; i <= last; ++i) {
-        if (host.PollInterface()) return true;
+        if (host.PollInterface()) {
+            stopped = true;
+            break;
+        }
         ProcessUnit(world, host, i);
     }
-    FinishTurn(world, host);
-    return false;
+    if (!stopped) FinishTurn(world, host);
+    // Between turns anyone may change the table (a loaded world, the brain editor).
+    world.index.Invalidate();
+    return stopped;
 }
 
 void AdvanceTurnNumber(World& world) {

@@ -35,6 +35,7 @@ void World::Resize(std::int16_t newMaxUnit) {
     maxUnit = newMaxUnit;
     units.assign(static_cast<std::size_t>(maxUnit) + 1, BioUnit{});
     interactions.assign(static_cast<std::size_t>(maxUnit) + 1, InteractionRow{});
+    index.Invalidate();
 }
 
 int ClampUnits(long long requested) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sim/Random.h"
+#include "sim/SpatialIndex.h"
 
 namespace sim {
 
@@ -135,6 +136,14 @@ public:
 
     Random random;
     BrainStore* brains = nullptr;  // the open BRAINS.DAT; not owned
+
+    // Valid only while RunTurn walks the units; every change of a unit's position or kind
+    // during the turn goes through Moved().
+    SpatialIndex index;
+    bool useIndex = true;  // false: every scan walks the whole table (the plain form, for checks)
+    void Moved(int i) {
+        if (index.Valid()) index.Update(i, units[static_cast<std::size_t>(i)]);
+    }
 
     bool Paused() const { return viewMode == 2; }
     std::int32_t LastExtinctionTurn() const { return static_cast<std::int32_t>(worldStats[LastExtinction]); }

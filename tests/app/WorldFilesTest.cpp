@@ -96,6 +96,8 @@ TEST(WorldFiles, DamagedWorldIsRefusedAndNothingChanges) {
         {"biostat missing", kBiostatFile, "", true, "BIOSTAT.DAT"},
         {"biostat short", kBiostatFile, std::string(81 * 9 - 1, '\0'), false, "BIOSTAT.DAT"},
         {"biostat for another size", kBiostatFile, std::string(82 * 9, '\0'), false, "BIOSTAT.DAT"},
+        {"unit below the last row", kBiostatFile, std::string(9 * 5, '\0') + "\x05\xC9" + std::string(81 * 9 - 47, '\0'),
+         false, "row 201"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -342,7 +342,7 @@ TEST_F(AnimalStep, DeadAnimalBecomesAYoungPlantWithTwoSeedlingsWhereItStopped) {
 // A damaged BIOSTAT.DAT can put a unit below the last row (y 201..255); an animal standing there
 // that dies seeds around its position, and with a spread of 4 (at most 12 rows) from row 213 on no
 // seedling position lies inside the world: the search for one must not run forever.
-TEST_F(AnimalStep, DISABLED_AnimalDyingBelowTheLastRowEndsItsTurn) {
+TEST_F(AnimalStep, AnimalDyingBelowTheLastRowEndsItsTurn) {
     EXPECT_EXIT(
         {
             alarm(5);

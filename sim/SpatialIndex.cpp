@@ -1,0 +1,54 @@
+#include "sim/SpatialIndex.h"
+
+#include "sim/World.h"
+
+namespace sim {
+
+void SpatialIndex::Build(const std::vector<BioUnit>& units) {
+    const std::size_t n = units.size();
+    next_.assign(n, -1);
+    prev_.assign(n, -1);
+    cellOf_.assign(n, -1);
+    kindOf_.assign(n, 0);
+    for (auto& heads : head_) heads.fill(-1);
+    count_.fill(0);
+    for (int i = static_cast<int>(n) - 1; i >= 0; --i) {
+        const BioUnit& u = units[static_cast<std::size_t>(i)];
+        if (u.kind >= Autotroph && u.kind <= AnimalEgg) Link(i, u.kind, Column(u.x) + Row(u.y) * kColumns);
+    }
+    valid_ = true;
+}
+
+void SpatialIndex::Update(int i, const BioUnit& unit) {
+    const int kind = unit.kind >= Autotroph && unit.kind <= AnimalEgg ? unit.kind : 0;
+    const int cell = kind != 0 ? Column(unit.x) + Row(unit.y) * kColumns : -1;
+    if (kind == kindOf_[i] && cell == cellOf_[i]) return;
+    if (kindOf_[i] != 0) Unlink(i);
+    if (kind != 0) Link(i, kind, cell);
+}
+
+void SpatialIndex::Link(int i, int kind, int cell) {
+    std::int16_t& head = head_[kind][cell];
+    next_[i] = head;
+    prev_[i] = -1;
+    if (head >= 0) prev_[head] = static_cast<std::int16_t>(i);
+    head = static_cast<std::int16_t>(i);
+    cellOf_[i] = static_cast<std::int16_t>(cell);
+    kindOf_[i] = static_cast<std::uint8_t>(kind);
+    ++count_[kind];
+}
+
+void SpatialIndex::Unlink(int i) {
+    const int kind = kindOf_[i];
+    const int cell = cellOf_[i];
+    if (prev_[i] >= 0)
+        next_[prev_[i]] = next_[i];
+    else
+        head_[kind][cell] = next_[i];
+    if (next_[i] >= 0) prev_[next_[i]] = prev_[i];
+    next_[i] = prev_[i] = cellOf_[i] = -1;
+    kindOf_[i] = 0;
+    --count_[kind];
+}
+
+}  // namespace sim

@@ -1,0 +1,48 @@
+// Units by position, kept up to date as they move, appear and change kind, so that an animal's
+// scans look only at the cells near it instead of the whole table. The scans' results are
+// those of a walk over the whole table in index order: ties are broken by the lower index.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace sim {
+
+struct BioUnit;
+
+class SpatialIndex {
+public:
+    static constexpr int kCellShift = 3;  // cells of 8 x 8 positions
+    static constexpr int kCellSize = 1 << kCellShift;
+    static constexpr int kColumns = 256 / kCellSize;
+    static constexpr int kRows = 256 / kCellSize;  // y is a byte: rows past 200 stay empty unless a file holds them
+    static constexpr int kCells = kColumns * kRows;
+
+    // Indexes every unit of kind 1..3 from scratch.
+    void Build(const std::vector<BioUnit>& units);
+    void Invalidate() { valid_ = false; }
+    bool Valid() const { return valid_; }
+    // Re-files unit i after its position or kind changed.
+    void Update(int i, const BioUnit& unit);
+
+    // First unit of the kind in a cell, then Next() until -1.
+    int First(int kind, int column, int row) const { return head_[kind][column + row * kColumns]; }
+    int Next(int i) const { return next_[i]; }
+    int Count(int kind) const { return count_[kind]; }
+
+    static int Column(int x) { return x >> kCellShift; }
+    static int Row(int y) { return y >> kCellShift; }
+
+private:
+    void Link(int i, int kind, int cell);
+    void Unlink(int i);
+
+    bool valid_ = false;
+    std::array<std::array<std::int16_t, kCells>, 4> head_{};
+    std::array<int, 4> count_{};
+    std::vector<std::int16_t> next_, prev_, cellOf_;
+    std::vector<std::uint8_t> kindOf_;
+};
+
+}  // namespace sim
