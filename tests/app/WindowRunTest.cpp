@@ -1,0 +1,166 @@
+// The program in a real window on a virtual X display: it shows the world, and both Esc and the
+// window's close box end the run as the exit command does, leaving whole world files.
+// GoogleTest comes before the X headers, whose macros clash with its names.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "app/WorldFiles.h"
+#include "TestDir.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::ReadFile;
+using testing_support::TestDir;
+
+// Windows come and go while the program starts; a query about one already gone is no failure.
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return done();
+}
+
+class WindowRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (the test runs under Xvfb)";
+        x_ = XOpenDisplay(nullptr);
+        ASSERT_NE(x_, nullptr);
+        XSetErrorHandler(IgnoreXErrors);
+    }
+    void TearDown() override {
+        if (child_ > 0) {
+            kill(child_, SIGKILL);
+            waitpid(child_, nullptr, 0);
+        }
+        if (x_) XCloseDisplay(x_);
+    }
+
+    void Start() {
+        child_ = fork();
+        ASSERT_GE(child_, 0);
+        if (child_ == 0) {
+            if (chdir(dir_.path().c_str()) != 0) _exit(99);
+            execl(TERRAVOX_BINARY, TERRAVOX_BINARY, "--units", "300", "--seed", "11", "--scale", "2", nullptr);
+            _exit(98);
+        }
+        ASSERT_TRUE(WaitFor([&] { return (window_ = FindWindow(DefaultRootWindow(x_))) != 0; }, 15000ms))
+            << "no window named Terravox appeared";
+        // A few turns saved: the world runs.
+        ASSERT_TRUE(WaitFor([&] { return TurnSaved() >= 3; }, 15000ms)) << "the world does not run";
+    }
+
+    long TurnSaved() {
+        const std::string text = ReadFile(dir_ / app::kEnvironFile);
+        return text.empty() ? -1 : std::atol(text.c_str());
+    }
+
+    ::Window FindWindow(::Window w) {
+        char* name = nullptr;
+        if (XFetchName(x_, w, &name) && name) {
+            const bool match = std::string(name) == "Terravox";
+            XFree(name);
+            if (match) return w;
+        }
+        ::Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(x_, w, &root, &parent, &children, &count)) return 0;
+        ::Window found = 0;
+        for (unsigned i = 0; i < count && !found; ++i) found = FindWindow(children[i]);
+        if (children) XFree(children);
+        return found;
+    }
+
+    // How many distinct colours the window shows: the ground, plants, animals and panel make many.
+    int ColoursShown() {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(x_, window_, &a) || a.width < 10 || a.height < 10) return 0;
+        XImage* image = XGetImage(x_, window_, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+                                  AllPlanes, ZPixmap);
+        if (!image) return 0;
+        std::vector<unsigned long> seen;
+        for (int y = 0; y < a.height && seen.size() < 64; y += 7)
+            for (int x = 0; x < a.width && seen.size() < 64; x += 5) {
+                const unsigned long p = XGetPixel(image, x, y);
+                if (std::find(seen.begin(), seen.end(), p) == seen.end()) seen.push_back(p);
+            }
+        XDestroyImage(image);
+        return static_cast<int>(seen.size());
+    }
+
+    int WaitExit() {
+        int status = -1;
+        const bool ended = WaitFor([&] { return waitpid(child_, &status, WNOHANG) == child_; }, 15000ms);
+        if (!ended) return -1;
+        child_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    }
+
+    void ExpectWholeWorld() {
+        EXPECT_EQ(std::filesystem::file_size(dir_ / app::kBiostatFile), 301u * 9);
+        EXPECT_EQ(std::filesystem::file_size(dir_ / app::kHistoryFile), 15306u);
+        EXPECT_EQ(std::filesystem::file_size(dir_ / app::kBrainsFile) % 4608, 0u);
+        EXPECT_GE(TurnSaved(), 3);
+        // It continues.
+        const std::string command =
+            "cd '" + dir_.path().string() + "' && '" TERRAVOX_BINARY "' --headless --turns 2 >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+
+    TestDir dir_;
+    Display* x_ = nullptr;
+    ::Window window_ = 0;
+    pid_t child_ = -1;
+};
+
+TEST_F(WindowRun, ShowsTheWorldAndEndsOnEsc) {
+    Start();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(WaitFor([&] { return ColoursShown() >= 16; }, 10000ms)) << "the window shows no picture";
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(x_, &event, &error, &major, &minor)) GTEST_SKIP() << "no XTEST extension";
+    XSetInputFocus(x_, window_, RevertToParent, CurrentTime);
+    XSync(x_, False);
+    std::this_thread::sleep_for(200ms);
+    const KeyCode escape = XKeysymToKeycode(x_, XK_Escape);
+    XTestFakeKeyEvent(x_, escape, True, CurrentTime);
+    XTestFakeKeyEvent(x_, escape, False, CurrentTime);
+    XSync(x_, False);
+    EXPECT_EQ(WaitExit(), 0);
+    ExpectWholeWorld();
+}
+
+TEST_F(WindowRun, CloseBoxEndsTheRunAsTheExitCommandDoes) {
+    Start();
+    if (HasFatalFailure()) return;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window_;
+    e.xclient.message_type = XInternAtom(x_, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(x_, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x_, window_, False, NoEventMask, &e);
+    XFlush(x_);
+    EXPECT_EQ(WaitExit(), 0);
+    ExpectWholeWorld();
+}
+
+}  // namespace
