@@ -186,10 +186,13 @@ void ScreenHost::ToggleActivityMark() {
 
 bool ScreenHost::PollInterface() {
     gfx::GraphicsContext& context = screen_.Context();
-    const double now = Clock();
-    if (lastMark_ < 0 || std::abs(now - lastMark_) >= 0.5) {
-        ToggleActivityMark();
-        lastMark_ = now;
+    // The mark blinks twice a second; a look at the clock every few units is plenty.
+    if ((++polls_ & 15) == 1) {
+        const double now = Clock();
+        if (lastMark_ < 0 || std::abs(now - lastMark_) >= 0.5) {
+            ToggleActivityMark();
+            lastMark_ = now;
+        }
     }
     gfx::ReadMouse(context);
     if (context.mouseX > 255) {

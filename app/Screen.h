@@ -81,6 +81,7 @@ private:
     Screen& screen_;
     sim::World& world_;
     double lastMark_ = -1;
+    unsigned polls_ = 0;
     bool markOn_ = false;
     int lastMouseX_ = -1, lastMouseY_ = -1;
     sim::TurnTiming timing_{};

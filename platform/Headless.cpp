@@ -18,14 +18,22 @@ constexpr long kUnreadKeyGraceFrames = 100;
 }  // namespace
 
 double RealTimeOfDay() {
+    // The clock is read before every unit of a turn: the local time of the whole second is worked
+    // out once a second, the rest is one read of the system clock.
+    thread_local std::time_t cachedSecond = -1;
+    thread_local double cachedSecondOfDay = 0;
     auto now = std::chrono::system_clock::now();
     std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
+    if (seconds != cachedSecond) {
+        std::tm local{};
+        localtime_r(&seconds, &local);
+        cachedSecond = seconds;
+        cachedSecondOfDay = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
+    }
     auto whole = std::chrono::system_clock::from_time_t(seconds);
     double fraction = std::chrono::duration<double>(now - whole).count();
     if (fraction < 0) fraction = 0;  // to_time_t may round rather than truncate
-    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
+    return cachedSecondOfDay + fraction;
 }
 
 HeadlessMachine::HeadlessMachine(HeadlessOptions options)

@@ -1,0 +1,94 @@
+// Whole frames of a 3,600-unit world: snapshot, the turn drawing every unit with a live pointer,
+// the panel, and the picture presented; against the same turn with no screen at all.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "app/Screen.h"
+#include "platform/Backend.h"
+#include "platform/Headless.h"
+
+namespace {
+
+class MemoryBrains : public sim::BrainStore {
+public:
+    std::vector<sim::BrainRecord> records = std::vector<sim::BrainRecord>(sim::kMaxUnits + 1);
+    void Read(std::int32_t n, sim::BrainRecord& into) override { into = records[static_cast<std::size_t>(n - 1)]; }
+    void Write(std::int32_t n, const sim::BrainRecord& from) override { records[static_cast<std::size_t>(n - 1)] = from; }
+};
+
+struct Evolved {
+    MemoryBrains brains;
+    sim::World world;
+};
+
+const Evolved& EvolvedWorld() {
+    static const std::unique_ptr<Evolved> evolved = [] {
+        auto e = std::make_unique<Evolved>();
+        e->world.brains = &e->brains;
+        e->world.random.Seed(1);
+        sim::CreateWorld(e->world, 3600);
+        sim::NullHost host;
+        for (int t = 0; t < 2000; ++t) {
+            sim::RunTurn(e->world, host);
+            sim::AdvanceTurnNumber(e->world);
+        }
+        return e;
+    }();
+    return *evolved;
+}
+
+struct ScreenFixture {
+    std::unique_ptr<platform::HeadlessMachine> machine = platform::CreateHeadlessMachine(platform::Options{});
+    app::Screen screen;
+    ScreenFixture() {
+        screen.graphics = gfx::StartGraphics(*machine);
+        screen.graphics->context.machine = machine.get();
+        screen.resources.Load();
+        app::DrawMainScreen(screen);
+        screen.cleanFrameImage = screen.Scene();
+    }
+};
+
+// One pass as the main loop makes it in the world view: turn with drawing, then present.
+void BM_FrameOf3600Units(benchmark::State& state) {
+    Evolved copy = EvolvedWorld();
+    copy.world.brains = &copy.brains;
+    ScreenFixture f;
+    app::ScreenHost host(f.screen, copy.world, std::filesystem::temp_directory_path());
+    for (auto _ : state) {
+        sim::RunTurn(copy.world, host);
+        sim::AdvanceTurnNumber(copy.world);
+        f.screen.Present();
+    }
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FrameOf3600Units)->Unit(benchmark::kMillisecond);
+
+// The same turns without a screen: the difference is what drawing and polling cost.
+void BM_TurnOf3600UnitsWithoutScreen(benchmark::State& state) {
+    Evolved copy = EvolvedWorld();
+    copy.world.brains = &copy.brains;
+    sim::NullHost host;
+    for (auto _ : state) {
+        sim::RunTurn(copy.world, host);
+        sim::AdvanceTurnNumber(copy.world);
+    }
+    state.counters["turns/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TurnOf3600UnitsWithoutScreen)->Unit(benchmark::kMillisecond);
+
+// The poll made before every unit: activity mark, mouse, pointer.
+void BM_PollInterface(benchmark::State& state) {
+    sim::World world;
+    ScreenFixture f;
+    app::ScreenHost host(f.screen, world, std::filesystem::temp_directory_path());
+    for (auto _ : state) benchmark::DoNotOptimize(host.PollInterface());
+}
+BENCHMARK(BM_PollInterface);
+
+}  // namespace
+
+BENCHMARK_MAIN();
