@@ -88,6 +88,7 @@ int RunHeadless(const Options& options) {
     const auto started = Clock::now();
     auto lastShown = started;
     std::int64_t passes = 0;
+    std::int64_t passesShown = 0;
     bool hourlyEnd = false;
     try {
         while (!stopRequested && (!options.turns || passes < *options.turns)) {
@@ -101,9 +102,12 @@ int RunHeadless(const Options& options) {
             if (progress) {
                 const auto now = Clock::now();
                 if (now - lastShown >= std::chrono::milliseconds(100)) {
-                    const double seconds = std::chrono::duration<double>(now - started).count();
-                    std::cerr << '\r' << ProgressText(world, passes / seconds) << "\033[K" << std::flush;
+                    // The rate of the last moments, so that a world growing busier shows it.
+                    const double seconds = std::chrono::duration<double>(now - lastShown).count();
+                    std::cerr << '\r' << ProgressText(world, (passes - passesShown) / seconds) << "\033[K"
+                              << std::flush;
                     lastShown = now;
+                    passesShown = passes;
                 }
             }
         }
@@ -118,8 +122,9 @@ int RunHeadless(const Options& options) {
     }
     if (progress) {
         const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-        std::cerr << '\r' << ProgressText(world, seconds > 0 ? passes / seconds : 0.0) << "  (" << passes
-                  << " turns in " << seconds << " s)\033[K\n";
+        char summary[96];
+        std::snprintf(summary, sizeof summary, "  (%lld turns in %.1f s)", static_cast<long long>(passes), seconds);
+        std::cerr << '\r' << ProgressText(world, seconds > 0 ? passes / seconds : 0.0) << summary << "\033[K\n";
     }
     return 0;
 }
