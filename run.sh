@@ -5,8 +5,13 @@ here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/scripts/deps.sh"
 ensure_deps "${BUILD_PACKAGES[@]}"
 build="$here/build"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTERRAVOX_TESTS=OFF -DTERRAVOX_BENCH=OFF >/dev/null
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTERRAVOX_TESTS=OFF >"$log" 2>&1 ||
+    { cat "$log" >&2; exit 1; }
 fi
-cmake --build "$build" --target terravox -- --quiet >/dev/null
+cmake --build "$build" --target terravox >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
+rm -f "$log"
+trap - EXIT
 exec "$build/terravox" "$@"
