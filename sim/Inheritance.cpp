@@ -2,13 +2,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace sim {
 
 void Recombine(Random& random, const BrainRecord& parent, const BrainRecord& mate, BrainRecord& child) {
     for (int p = 0; p < kBrainBytes; ++p) {
-        const int r8 = random.Below(8);
+        const int r8 = random.BelowPowerOfTwo(3);
         std::uint8_t a = (r8 & 2) ? parent.Secondary()[p] : parent.Primary()[p];
         std::uint8_t b = (r8 & 1) ? mate.Secondary()[p] : mate.Primary()[p];
         if (r8 > 3) std::swap(a, b);
@@ -39,6 +40,7 @@ std::uint8_t BrainDifference(const BrainRecord& a, const BrainRecord& b) {
     for (int k = 0; k < kNeurons; ++k) {
         const std::uint8_t* na = pa + k * kNeuronBytes;
         const std::uint8_t* nb = pb + k * kNeuronBytes;
+        if (std::memcmp(na, nb, kNeuronBytes) == 0) continue;  // kin share most neurons whole
         if (k >= 252 && na[0] != nb[0]) ++n;
         for (int c = 0; c < 4; ++c) {
             const int ca = na[2 + 2 * c];

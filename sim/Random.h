@@ -26,6 +26,10 @@ public:
     // floor(r x n): the truncation of r * n computed in double.
     int Below(int n) { return static_cast<int>(Draw() * static_cast<double>(n)); }
 
+    // Below(2^bits) without the arithmetic: r x 2^bits is exact in double, so its floor is the
+    // top bits of the draw.
+    int BelowPowerOfTwo(int bits) { return static_cast<int>(Next() >> (64 - bits)); }
+
 private:
     std::uint64_t state_;
 };
