@@ -3,7 +3,7 @@
 # byte: new worlds of several sizes and seeds, a world continued over two runs, and stored worlds
 # made by hand. Exit 77 (skipped) when python3 or the reference is not at hand.
 set -u
-terravox=$1
+terravox=$(realpath "$1")
 oracle_dir=$2
 here=$(cd "$(dirname "$0")" && pwd)
 if ! command -v python3 >/dev/null 2>&1; then echo "skipped: python3 is not installed"; exit 77; fi
