@@ -1,4 +1,5 @@
 #include "platform/Keys.h"
+#include "platform/Platform.h"
 
 #include <array>
 #include <charconv>
@@ -59,19 +60,9 @@ constexpr std::array kPlain{
 constexpr std::array<int, 26> kLetterScan{30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                           49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && SameName(text.substr(0, prefix.size()), prefix);
+    return text.size() >= prefix.size() && EqualIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
 std::optional<int> Number(std::string_view text) {
@@ -113,10 +104,10 @@ std::optional<std::string> KeyFromName(std::string_view name) {
         return std::nullopt;
     }
     for (const auto& k : kPlain) {
-        if (SameName(name, k.name)) return std::string(1, k.code);
+        if (EqualIgnoringCase(name, k.name)) return std::string(1, k.code);
     }
     for (const auto& k : kExtended) {
-        if (SameName(name, k.name)) return ExtendedKey(k.scan);
+        if (EqualIgnoringCase(name, k.name)) return ExtendedKey(k.scan);
     }
     if (StartsWith(name, "code:")) {
         auto n = Number(name.substr(5));

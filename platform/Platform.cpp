@@ -11,17 +11,6 @@ namespace {
 
 Machine* current = nullptr;
 
-bool SameNameIgnoringCase(const std::string& a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The file `name` in `dir`: exactly, or else under a name that differs only in case (DOS names
 // are case-blind, so "GROUND.BSV" serves for "Ground.BSV").
 std::optional<std::filesystem::path> FindIn(const std::filesystem::path& dir, std::string_view name) {
@@ -32,7 +21,7 @@ std::optional<std::filesystem::path> FindIn(const std::filesystem::path& dir, st
     std::filesystem::directory_iterator it(dir.empty() ? "." : dir, ec);
     if (ec) return std::nullopt;
     for (const auto& entry : it) {
-        if (SameNameIgnoringCase(entry.path().filename().string(), name) &&
+        if (EqualIgnoringCase(entry.path().filename().string(), name) &&
             entry.is_regular_file(ec)) {
             return dir / entry.path().filename();
         }
@@ -65,6 +54,13 @@ std::filesystem::path DataFile(std::string_view name) {
     if (auto found = FindIn(TERRAVOX_BUILD_DATA_DIR, name)) return *found;
 #endif
     return asked;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
 }
 
 }  // namespace platform

@@ -93,4 +93,7 @@ void SetCurrent(Machine* machine);
 // that the error message names it.
 std::filesystem::path DataFile(std::string_view name);
 
+// Names of keys and files compare without regard to case.
+bool EqualIgnoringCase(std::string_view a, std::string_view b);
+
 }  // namespace platform
