@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 
 namespace sim {
@@ -40,7 +39,6 @@ std::uint8_t BrainDifference(const BrainRecord& a, const BrainRecord& b) {
     for (int k = 0; k < kNeurons; ++k) {
         const std::uint8_t* na = pa + k * kNeuronBytes;
         const std::uint8_t* nb = pb + k * kNeuronBytes;
-        if (std::memcmp(na, nb, kNeuronBytes) == 0) continue;  // kin share most neurons whole
         if (k >= 252 && na[0] != nb[0]) ++n;
         for (int c = 0; c < 4; ++c) {
             const int ca = na[2 + 2 * c];

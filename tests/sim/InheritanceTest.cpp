@@ -491,4 +491,24 @@ TEST_F(LayEgg, IdenticalTwinBrainedParentsWithoutMutationHaveAnExactCopy) {
     EXPECT_EQ(store.ForSlot(3).bytes, world.actingBuffer.bytes);
 }
 
+// A count that reaches 255 in the wiring and then meets differing output values stays at 255.
+TEST(BrainDifferenceCap, OutputValuesPastTheCapStillGive255) {
+    BrainRecord a, b;
+    sim::BrainView vb(b.Primary());
+    for (int neuron = 0; neuron < 31; ++neuron)
+        for (int c = 0; c < 4; ++c) {
+            vb.Target(neuron, c) = 1;
+            vb.Code(neuron, c) = 1;  // 2 each: 248 in all
+        }
+    for (int c = 0; c < 3; ++c) {
+        vb.Target(31, c) = 1;
+        vb.Code(31, c) = 1;  // 254
+    }
+    vb.Code(31, 3) = 1;  // the code alone differs: 255
+    EXPECT_EQ(sim::BrainDifference(a, b), 255);
+    for (int neuron = 252; neuron <= 255; ++neuron) vb.Value(neuron) = 9;
+    EXPECT_EQ(sim::BrainDifference(a, b), 255);
+    EXPECT_EQ(sim::BrainDifference(b, a), 255);
+}
+
 }  // namespace
