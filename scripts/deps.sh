@@ -8,7 +8,8 @@ ensure_deps() {
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  local cmd=(apt-get install -y -q --no-install-recommends "${missing[@]}")
+  # Recommended packages come too: Xvfb wants its fonts, SDL its display drivers.
+  local cmd=(apt-get install -y -q "${missing[@]}")
   if [ "$(id -u)" = 0 ]; then
     echo "Installing: ${missing[*]}" >&2
     { DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null && DEBIAN_FRONTEND=noninteractive "${cmd[@]}" >/dev/null; } ||
