@@ -1,7 +1,9 @@
 #include "app/Program.h"
 
+#include <chrono>
 #include <cmath>
 #include <iostream>
+#include <thread>
 
 #include "app/Screen.h"
 #include "app/Seed.h"
@@ -106,9 +108,10 @@ int RunProgram(const Options& options) {
                 const int button = PanelButtonAt(context.mouseX, context.mouseY);
                 host.keyCommand = button >= 0 ? PanelButtonKey(button) : "";
                 if (button >= 0) {
+                    // One command a click: the picture stands while the button is held.
                     while (context.leftButton != 0 && !machine->QuitRequested()) {
-                        gfx::SnapshotScene(context);
-                        screen.Present();
+                        gfx::ReadMouse(context);
+                        gfx::RepaintCursor(context, screen.resources.cursor, screen.cleanFrameImage);
                     }
                 }
             }
@@ -118,6 +121,8 @@ int RunProgram(const Options& options) {
             running = ExecuteCommand(host.keyCommand, screen, world, session, loop.rdMode);
             if (!running) break;
             screen.Present();
+            // A paused world only redraws itself: in a window, no need to do so faster than the screen.
+            if (world.Paused() && !options.Headless()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (machine->QuitRequested() || (options.turns && loop.passes >= *options.turns)) {
                 session.Exit(loop.rdMode);
                 break;
