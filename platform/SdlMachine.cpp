@@ -13,6 +13,7 @@ namespace platform {
 namespace {
 
 constexpr auto kPumpInterval = std::chrono::milliseconds(1);
+constexpr int kMouseReadsPerPoll = 8;
 constexpr int kKeyCapacity = 32;
 constexpr int kDefaultRefresh = 60;
 constexpr int kMaxScale = 16;
@@ -341,7 +342,12 @@ void SdlMachine::VideoChanged() {
 }
 
 MouseState SdlMachine::ReadMouse() {
-    Poll();
+    // The mouse is read before every unit of a turn; a few hundred nanoseconds between two looks
+    // at the clock (and so at the event queue) is far below what a hand can notice.
+    if (++mouseReadsSincePoll_ >= kMouseReadsPerPoll) {
+        mouseReadsSincePoll_ = 0;
+        Poll();
+    }
     MouseState state{column_, row_, buttons_ | pressedSinceRead_};
     pressedSinceRead_ = 0;
     return state;

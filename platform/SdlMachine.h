@@ -77,6 +77,7 @@ private:
     bool changed_ = false;   // video memory changed since the last present
     bool exposed_ = false;   // the window needs drawing again
     Clock::time_point lastPump_{};
+    int mouseReadsSincePoll_ = 0;
     Clock::time_point nextPresent_{};
     Clock::duration frameInterval_{};
     long framesShown_ = 0;

@@ -2,6 +2,7 @@
 // the panel, and the picture presented; against the same turn with no screen at all.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <vector>
@@ -88,6 +89,25 @@ void BM_PollInterface(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(host.PollInterface());
 }
 BENCHMARK(BM_PollInterface);
+
+// The same poll in a real window (skipped without a display).
+void BM_PollInterfaceInWindow(benchmark::State& state) {
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    std::unique_ptr<platform::Machine> machine = platform::CreateSdlMachine(platform::Options{});
+    app::Screen screen;
+    screen.graphics = gfx::StartGraphics(*machine);
+    screen.graphics->context.machine = machine.get();
+    screen.resources.Load();
+    app::DrawMainScreen(screen);
+    screen.cleanFrameImage = screen.Scene();
+    sim::World world;
+    app::ScreenHost host(screen, world, std::filesystem::temp_directory_path());
+    for (auto _ : state) benchmark::DoNotOptimize(host.PollInterface());
+}
+BENCHMARK(BM_PollInterfaceInWindow);
 
 }  // namespace
 
