@@ -12,6 +12,8 @@
 #include <sstream>
 #include <vector>
 
+#include "gfxext/FileSearch.h"
+
 namespace app {
 namespace fs = std::filesystem;
 
@@ -172,9 +174,8 @@ void BrainFile::Flush() {
 // ---- the other three files ----
 
 bool WorldExists(const fs::path& dir) {
-    std::error_code ec;
-    return fs::is_regular_file(dir / kBrainsFile, ec) &&
-           (fs::exists(dir / kEnvironFile, ec) || fs::exists(dir / kBiostatFile, ec));
+    auto there = [&](const char* name) { return gfxext::FileExists((dir / name).string()) != 0; };
+    return there(kBrainsFile) && (there(kEnvironFile) || there(kBiostatFile));
 }
 
 std::string FormatEnvironLine(std::int64_t value) {
