@@ -10,15 +10,11 @@
 #include "app/Screen.h"
 #include "platform/Backend.h"
 #include "platform/Headless.h"
+#include "tests/support/MemoryBrains.h"
 
 namespace {
 
-class MemoryBrains : public sim::BrainStore {
-public:
-    std::vector<sim::BrainRecord> records = std::vector<sim::BrainRecord>(sim::kMaxUnits + 1);
-    void Read(std::int32_t n, sim::BrainRecord& into) override { into = records[static_cast<std::size_t>(n - 1)]; }
-    void Write(std::int32_t n, const sim::BrainRecord& from) override { records[static_cast<std::size_t>(n - 1)] = from; }
-};
+using testing_support::MemoryBrains;
 
 struct Evolved {
     MemoryBrains brains;

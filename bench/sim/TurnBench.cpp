@@ -6,19 +6,11 @@
 #include <vector>
 
 #include "sim/Turn.h"
+#include "tests/support/MemoryBrains.h"
 
 namespace {
 
-// Brain records in memory, so that the turn is measured without the disk.
-class MemoryBrains : public sim::BrainStore {
-public:
-    explicit MemoryBrains(int records) : records_(static_cast<std::size_t>(records)) {}
-    void Read(std::int32_t n, sim::BrainRecord& into) override { into = records_[static_cast<std::size_t>(n - 1)]; }
-    void Write(std::int32_t n, const sim::BrainRecord& from) override { records_[static_cast<std::size_t>(n - 1)] = from; }
-
-private:
-    std::vector<sim::BrainRecord> records_;
-};
+using testing_support::MemoryBrains;
 
 struct Evolved {
     std::unique_ptr<MemoryBrains> brains;
@@ -31,7 +23,7 @@ const Evolved& EvolvedWorld(int units) {
     auto it = cache.find(units);
     if (it != cache.end()) return it->second;
     Evolved e;
-    e.brains = std::make_unique<MemoryBrains>(sim::kMaxUnits + 1);
+    e.brains = std::make_unique<MemoryBrains>();
     e.world = std::make_unique<sim::World>();
     e.world->brains = e.brains.get();
     e.world->random.Seed(1);

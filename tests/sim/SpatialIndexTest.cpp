@@ -7,18 +7,12 @@
 
 #include "sim/SpatialIndex.h"
 #include "sim/Turn.h"
+#include "tests/support/MemoryBrains.h"
 
 namespace {
 
-class VectorBrains : public sim::BrainStore {
-public:
-    std::vector<sim::BrainRecord> records = std::vector<sim::BrainRecord>(sim::kMaxUnits + 1);
-    void Read(std::int32_t n, sim::BrainRecord& into) override { into = records[static_cast<std::size_t>(n - 1)]; }
-    void Write(std::int32_t n, const sim::BrainRecord& from) override { records[static_cast<std::size_t>(n - 1)] = from; }
-};
-
 struct Pair {
-    VectorBrains brains;
+    testing_support::MemoryBrains brains;
     sim::World world;
     explicit Pair(bool useIndex) {
         world.brains = &brains;
