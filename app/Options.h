@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ExperimentOptions.h"
 #include "platform/Backend.h"
 
 namespace app {
@@ -19,6 +20,7 @@ struct Options {
     std::string shot;  // PNG of the world view after the run
     bool help = false;
     platform::Options platform;  // window or headless machine, script, clock
+    ExperimentOptions experiments;  // run directory, statistics log, exports
 
     bool Headless() const { return platform.headless; }
     // Headless without a script: the fast unattended run, no screen at all.

@@ -61,7 +61,7 @@ void WriteShot(const std::string& file, Screen& screen) {
 
 }  // namespace
 
-int RunProgram(const Options& options) {
+int RunProgram(const Options& options, RunLog* log) {
     std::unique_ptr<platform::Machine> machine;
     Screen screen;
     WorldSession session;
@@ -96,6 +96,7 @@ int RunProgram(const Options& options) {
             session.CreateNew(options.units);
         }
         world.cachedColour = -1;
+        if (log) log->Start(world);
 
         bool running = true;
         while (running) {
@@ -117,6 +118,7 @@ int RunProgram(const Options& options) {
             }
             if (!world.Paused()) DrawPhaseShares(screen, world);
             session.CompletePass();
+            if (log) log->Record(world);
             ++loop.passes;
             running = ExecuteCommand(host.keyCommand, screen, world, session, loop.rdMode);
             if (!running) break;
@@ -141,6 +143,10 @@ int RunProgram(const Options& options) {
         status = 1;
     } catch (const platform::Error& e) {
         std::cerr << "terravox: " << e.what() << '\n';
+        status = 1;
+    } catch (const RunLogError& e) {
+        std::cerr << "terravox: " << e.what() << '\n';
+        session.HourlyEnd();  // the world is whole; it goes on when the log can be written again
         status = 1;
     }
     if (status == 0) ShowExitScreen(screen.Context());
