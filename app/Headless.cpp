@@ -72,7 +72,7 @@ int RunHeadless(const Options& options, RunLog* log) {
         if (session.ContinueStored(graphView)) {
             if (world.viewMode == 2) world.viewMode = -1;  // nobody is there to unpause it
         } else {
-            session.CreateNew(options.units);
+            session.CreateNew(options.units.value_or(kDefaultUnits));
         }
         if (log) log->Start(world);
     } catch (const WorldFileError& e) {

@@ -21,6 +21,13 @@ int main(int argc, char** argv) {
         std::cout << app::UsageText();
         return 0;
     }
+    // Refused before the first turn, not found out when the run is over.
+    if (!parsed.options.shot.empty()) {
+        if (const std::string problem = app::CheckShotTarget(parsed.options.shot); !problem.empty()) {
+            std::cerr << "terravox: " << problem << '\n';
+            return 2;
+        }
+    }
     app::Options options = parsed.options;
     if (const std::string error = app::EnterRunDirectory(options); !error.empty()) {
         std::cerr << "terravox: " << error << '\n';

@@ -5,7 +5,8 @@
 #include <iostream>
 #include <thread>
 
-#include "app/Screen.h"
+#include "app/ExitScreen.h"
+#include "app/MainScreen.h"
 #include "app/Seed.h"
 #include "gfx/DataError.h"
 #include "gfx/Draw.h"
@@ -93,13 +94,18 @@ int RunProgram(const Options& options, RunLog* log) {
             if (graphView) host.keyCommand = "G";
             if (options.Batch() && world.viewMode == 2) world.viewMode = -1;  // nobody is there to unpause it
         } else {
-            session.CreateNew(options.units);
+            session.CreateNew(options.units.value_or(kDefaultUnits));
         }
         world.cachedColour = -1;
         if (log) log->Start(world);
 
         bool running = true;
         while (running) {
+            // Checked before the pass, so that --turns 0 runs none.
+            if (options.turns && loop.passes >= *options.turns) {
+                session.Exit(loop.rdMode);
+                break;
+            }
             const bool stopped = sim::RunTurn(world, host);
             gfx::GraphicsContext& context = screen.Context();
             if (!stopped) host.keyCommand = machine->ReadKey();
@@ -125,7 +131,7 @@ int RunProgram(const Options& options, RunLog* log) {
             screen.Present();
             // A paused world only redraws itself: in a window, no need to do so faster than the screen.
             if (world.Paused() && !options.Headless()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (machine->QuitRequested() || (options.turns && loop.passes >= *options.turns)) {
+            if (machine->QuitRequested()) {
                 session.Exit(loop.rdMode);
                 break;
             }
