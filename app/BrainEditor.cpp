@@ -292,7 +292,8 @@ public:
           slot_(slot),
           machine_(gfx::MachineOf(screen.Context())) {}
 
-    // Runs until Space or "Continue".
+    // Runs until Space or "Continue". Not the dialogs' frame loop: each pass shows its frame
+    // before it reads its key, so that a field or the save box opens over the frame just shown.
     void Run() {
         DrawEditorScene(screen_, world_, slot_, buttons_);
         gfx::GraphicsContext& context = screen_.Context();
@@ -359,9 +360,11 @@ private:
         const NeuronGrid grid = Grid();
         const int n = selection_.neuron;
         context.cursorFrame = -1;
+        // The field takes its background from the picture under the cell, not from the frame,
+        // where the first glyph of the value may cover the corner pixel.
         const std::string text =
             gfxext::InputField(context, grid.CellX(n), grid.CellY(n), 3, 3, std::string(gfxext::kFieldFromStart) +
-                               gfxext::IntToText(byte), screen_.resources.panelFont, screen_.Frame());
+                               gfxext::IntToText(byte), screen_.resources.panelFont, screen_.Scene());
         const std::optional<std::uint8_t> entry = ParseByteEntry(text);
         if (!entry) return false;
         byte = *entry;

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Screen.h"
+#include "app/MainScreen.h"
 #include "app/WorldSession.h"
 #include "gui/Buttons.h"
 #include "sim/World.h"

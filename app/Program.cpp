@@ -5,11 +5,14 @@
 #include <iostream>
 #include <thread>
 
-#include "app/Screen.h"
+#include "app/BrainEditor.h"
+#include "app/ExitScreen.h"
+#include "app/MainScreen.h"
 #include "app/Seed.h"
 #include "gfx/DataError.h"
 #include "gfx/Draw.h"
 #include "gfx/Mouse.h"
+#include "gfx/Quit.h"
 #include "platform/Headless.h"
 #include "platform/Png.h"
 
@@ -22,6 +25,7 @@ struct LoopState {
     bool rdMode = false;
     double runStart = 0;
     std::int64_t passes = 0;
+    EditorSelection editorSelection;
 };
 
 // Step 5 of a pass; returns false when the run ends.
@@ -93,20 +97,36 @@ int RunProgram(const Options& options) {
             if (graphView) host.keyCommand = "G";
             if (options.Batch() && world.viewMode == 2) world.viewMode = -1;  // nobody is there to unpause it
         } else {
-            session.CreateNew(options.units);
+            session.CreateNew(options.units.value_or(kDefaultUnits));
         }
         world.cachedColour = -1;
 
         bool running = true;
         while (running) {
+            // Checked before the pass, so that --turns 0 runs none.
+            if (options.turns && loop.passes >= *options.turns) {
+                session.Exit(loop.rdMode);
+                break;
+            }
             const bool stopped = sim::RunTurn(world, host);
             gfx::GraphicsContext& context = screen.Context();
             if (!stopped) host.keyCommand = machine->ReadKey();
             if (context.leftButton != 0) {
-                // A click on a panel button stands for its key; the brain editor on a click in
-                // the world comes with the editor itself.
+                // A click on a panel button stands for its key; anywhere else it opens the brain
+                // editor on the animals and eggs near the pointer.
                 const int button = PanelButtonAt(context.mouseX, context.mouseY);
                 host.keyCommand = button >= 0 ? PanelButtonKey(button) : "";
+                if (button < 0) {
+                    // Over the world the cross-hair is centred on the pointer: aim at its centre.
+                    const bool centred = context.cursorFrame == 1;
+                    const int x = context.mouseX + (centred ? screen.resources.cursor.WidthWord() / 2 : 0);
+                    const int y = context.mouseY + (centred ? screen.resources.cursor.HeightWord() / 2 : 0);
+                    try {
+                        OpenBrainEditorAt(screen, session, loop.editorSelection, x, y);
+                    } catch (const gfx::QuitRequest&) {
+                        // Ends the run below, once this pass is saved, as the exit command does.
+                    }
+                }
                 if (button >= 0) {
                     // One command a click: the picture stands while the button is held.
                     while (context.leftButton != 0 && !machine->QuitRequested()) {
@@ -123,7 +143,7 @@ int RunProgram(const Options& options) {
             screen.Present();
             // A paused world only redraws itself: in a window, no need to do so faster than the screen.
             if (world.Paused() && !options.Headless()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (machine->QuitRequested() || (options.turns && loop.passes >= *options.turns)) {
+            if (machine->QuitRequested()) {
                 session.Exit(loop.rdMode);
                 break;
             }

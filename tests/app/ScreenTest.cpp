@@ -1,37 +1,21 @@
 // The program on the headless machine, driven by a script as a user would drive it: keys and
 // panel buttons change the world and its view, and what is shown can be checked as a picture.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <fstream>
 
 #include "app/WorldFiles.h"
 #include "platform/Png.h"
+#include "RunTerravox.h"
 #include "TestDir.h"
 
 namespace {
 
+using testing_support::Environ;
 using testing_support::ReadFile;
+using testing_support::RunTerravox;
 using testing_support::TestDir;
 using testing_support::WriteFile;
-
-int RunTerravox(const TestDir& dir, const std::string& args, std::string* out = nullptr) {
-    const std::string outFile = (dir / "out.txt").string();
-    const std::string command = "cd '" + dir.path().string() + "' && '" TERRAVOX_BINARY "' " + args + " >'" +
-                                outFile + "' 2>&1";
-    const int raw = std::system(command.c_str());
-    if (out) *out = ReadFile(outFile);
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
-
-// The five numbers of ENVIRON.DAT.
-std::vector<long> Environ(const TestDir& dir) {
-    std::istringstream in(ReadFile(dir / app::kEnvironFile));
-    std::vector<long> values;
-    long v = 0;
-    while (in >> v) values.push_back(v);
-    return values;
-}
 
 int CountIndex(const platform::PngPicture& picture, int index, int x0, int y0, int x1, int y1) {
     int n = 0;

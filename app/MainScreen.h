@@ -1,4 +1,4 @@
-// The graphics side of the program: the loaded image sets, the main screen and the turn drawn on it.
+// The main screen: the loaded image sets, the status panel with its buttons, and the turn drawn on it.
 #pragma once
 
 #include <cstdint>
@@ -87,8 +87,5 @@ private:
     sim::TurnTiming timing_{};
     bool hasTiming_ = false;
 };
-
-// Leaves the graphics mode and prints the farewell on the text screen.
-void ShowExitScreen(gfx::GraphicsContext& context);
 
 }  // namespace app

@@ -1,4 +1,4 @@
-#include "app/Screen.h"
+#include "app/MainScreen.h"
 
 #include <array>
 #include <cmath>
@@ -289,15 +289,6 @@ void ScreenHost::ShowCounts() {
     }
     gfx::DrawText(gfxext::ZeroPad(world_.mutationCount, 3), 280, 155, font, frame);
     gfx::DrawText(ZeroPadLong(world_.turn, 10), 259, 180, font, frame);
-}
-
-void ShowExitScreen(gfx::GraphicsContext& context) {
-    gfx::SetDisplayMode(context, 0);
-    platform::Machine& machine = gfx::MachineOf(context);
-    machine.WriteText(0, 0, "Terravox - an artificial life, grown one turn at a time", 0x1F);
-    machine.WriteText(1, 0, std::string(gfx::LibraryBanner()), 0x07);
-    machine.WriteText(2, 0, "Thank you for let live this life", 0x07);
-    machine.WriteText(3, 0, std::string(58, '-'), 0x07);
 }
 
 }  // namespace app
