@@ -55,6 +55,28 @@ TEST(Screen, KeysAndButtonsChangeTheMutationCount) {
     EXPECT_TRUE(std::filesystem::exists(dir / app::kQuitFile));  // the exit command in RAM-disk mode
 }
 
+TEST(Screen, AHeldButtonLooksPressedAndActsOnce) {
+    TestDir dir;
+    WriteFile(dir / "keys.txt",
+              "wait 5\nshot up.png\n"
+              "move 294 171\npress\nwait 40\nshot down.png\nrelease\nwait 5\n"  // "+" held a while: one step
+              "move 261 124\npress\nwait 40\nshot view.png\nrelease\nwait 5\n"  // "View" held: the world stands
+              "key Esc\n");
+    std::string out;
+    ASSERT_EQ(RunTerravox(dir, "--script keys.txt --clock 10:00 --units 120 --seed 2", &out), 0) << out;
+    EXPECT_EQ(Environ(dir)[1], 2);
+    const platform::PngPicture up = platform::ReadPng(dir / "up.png");
+    const platform::PngPicture down = platform::ReadPng(dir / "down.png");
+    const platform::PngPicture view = platform::ReadPng(dir / "view.png");
+    auto at = [](const platform::PngPicture& p, int x, int y) { return p.pixels[static_cast<std::size_t>(y * 320 + x)]; };
+    // Raised: light edge at the top left, outline around. Pressed: the dark edge moves to the top left.
+    EXPECT_EQ(at(up, 290, 169), 26);
+    EXPECT_EQ(at(up, 289, 168), 16);
+    EXPECT_EQ(at(down, 290, 169), 21);
+    EXPECT_EQ(at(view, 258, 121), 21);
+    EXPECT_EQ(at(view, 290, 169), 26);  // the "+" was let go
+}
+
 TEST(Screen, PauseKeepsTheFilesAndGraphViewIsStored) {
     TestDir dir;
     WriteFile(dir / "keys.txt",
