@@ -8,6 +8,7 @@
 
 #include "app/BrainEditor.h"
 #include "app/ExitScreen.h"
+#include "app/HelpCommand.h"
 #include "app/MainScreen.h"
 #include "app/Seed.h"
 #include "gfx/DataError.h"
@@ -53,6 +54,8 @@ bool ExecuteCommand(const std::string& key, Screen& screen, sim::World& world, W
         mutation(1);
     } else if (key == "R") {
         mutation(10);
+    } else if (IsHelpKey(key)) {
+        ShowHelp(screen, session);
     } else if (key == kEscape) {
         session.Exit(rdMode);
         return false;
