@@ -14,6 +14,7 @@
 #include "gfx/Draw.h"
 #include "gfx/Mouse.h"
 #include "gfx/Quit.h"
+#include "gfxext/Intro.h"
 #include "gui/Buttons.h"
 #include "platform/Headless.h"
 #include "platform/Png.h"
@@ -27,6 +28,7 @@ struct LoopState {
     bool rdMode = false;
     double runStart = 0;
     std::int64_t passes = 0;
+    RunLog* log = nullptr;  // the statistics log, if one is kept
 };
 
 // Step 5 of a pass; returns false when the run ends.
@@ -111,6 +113,7 @@ void RunMainLoop(Screen& screen, WorldSession& session, ScreenHost& host, LoopSt
         if (context.leftButton != 0) DispatchClick(screen, host);
         if (!world.Paused()) DrawPhaseShares(screen, world);
         session.CompletePass();
+        if (loop.log) loop.log->Record(world);
         ++loop.passes;
         if (!ExecuteCommand(host.keyCommand, screen, world, session, loop.rdMode)) return;
         screen.Present();
@@ -135,7 +138,7 @@ void WriteShot(const std::string& file, Screen& screen) {
 
 }  // namespace
 
-int RunProgram(const Options& options) {
+int RunProgram(const Options& options, RunLog* log) {
     std::unique_ptr<platform::Machine> machine;
     Screen screen;
     WorldSession session;
@@ -153,11 +156,14 @@ int RunProgram(const Options& options) {
 
     LoopState loop;
     loop.rdMode = options.rdMode;
+    loop.log = log;
     ScreenHost host(screen, world, session.Dir());
     int status = 0;
     try {
         bool worldOpen = false;
         try {
+            // RAM-disk mode restarts every hour and the unattended run has nobody to watch it.
+            if (!options.rdMode && !options.noIntro && !options.Batch()) gfxext::GraphicsIntro(*screen.graphics);
             loop.runStart = machine->TimeOfDay();
             world.random.Seed(options.seed ? *options.seed : SeedFromTimeOfDay());
             screen.resources.Load();
@@ -166,6 +172,7 @@ int RunProgram(const Options& options) {
             worldOpen = SelectWorld(screen, session, host, options);
             if (worldOpen) {
                 world.cachedColour = -1;
+                if (log) log->Start(world);
                 RunMainLoop(screen, session, host, loop, options);
             }
         } catch (const gfx::QuitRequest&) {
@@ -181,6 +188,10 @@ int RunProgram(const Options& options) {
         status = 1;
     } catch (const platform::Error& e) {
         std::cerr << "terravox: " << e.what() << '\n';
+        status = 1;
+    } catch (const RunLogError& e) {
+        std::cerr << "terravox: " << e.what() << '\n';
+        session.HourlyEnd();  // the world is whole; it goes on when the log can be written again
         status = 1;
     }
     if (status == 0) ShowExitScreen(screen.Context());
