@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/ExitScreen.h"
+#include "app/HelpCommand.h"
 #include "app/MainScreen.h"
 #include "app/Seed.h"
 #include "gfx/DataError.h"
@@ -51,6 +52,8 @@ bool ExecuteCommand(const std::string& key, Screen& screen, sim::World& world, W
         mutation(1);
     } else if (key == "R") {
         mutation(10);
+    } else if (IsHelpKey(key)) {
+        ShowHelp(screen, session);
     } else if (key == kEscape) {
         session.Exit(rdMode);
         return false;
