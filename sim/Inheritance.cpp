@@ -124,8 +124,10 @@ void TryLayEgg(World& world, int i) {
     world.Moved(slot);
     parent.energy = static_cast<std::uint8_t>(std::nearbyint(e * kKeptShare));
 
-    world.ReadBrain(mate, world.otherBuffer);
-    Recombine(world.random, world.actingBuffer, world.otherBuffer, world.offspringBuffer);
+    const std::uint8_t* mateRecord = world.PeekBrain(mate, world.otherBuffer);
+    std::uint64_t state = world.random.State();
+    kernels::Recombine(state, world.actingBuffer.bytes.data(), mateRecord, world.offspringBuffer.bytes.data());
+    world.random.Seed(state);
     MutateBrain(world.random, world.offspringBuffer.Primary(), world.mutationCount);
     world.WriteBrain(slot, world.offspringBuffer);
 }
