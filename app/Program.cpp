@@ -14,6 +14,7 @@
 #include "gfx/Draw.h"
 #include "gfx/Mouse.h"
 #include "gfx/Quit.h"
+#include "gfxext/Intro.h"
 #include "gui/Buttons.h"
 #include "platform/Headless.h"
 #include "platform/Png.h"
@@ -158,6 +159,8 @@ int RunProgram(const Options& options) {
     try {
         bool worldOpen = false;
         try {
+            // RAM-disk mode restarts every hour and the unattended run has nobody to watch it.
+            if (!options.rdMode && !options.noIntro && !options.Batch()) gfxext::GraphicsIntro(*screen.graphics);
             loop.runStart = machine->TimeOfDay();
             world.random.Seed(options.seed ? *options.seed : SeedFromTimeOfDay());
             screen.resources.Load();

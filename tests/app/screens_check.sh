@@ -33,7 +33,7 @@ run() {
   shift 2
   mkdir -p "$dir"
   printf '%b' "$script" >"$dir/s.txt"
-  (cd "$dir" && "$terravox" --script s.txt --clock 10:00 "$@" >/dev/null 2>&1)
+  (cd "$dir" && "$terravox" --script s.txt --no-intro --clock 10:00 "$@" >/dev/null 2>&1)
 }
 
 # The main screen, paused so that the world file holds exactly the units drawn; the pointer over
