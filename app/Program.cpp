@@ -28,6 +28,7 @@ struct LoopState {
     bool rdMode = false;
     double runStart = 0;
     std::int64_t passes = 0;
+    RunLog* log = nullptr;  // the statistics log, if one is kept
 };
 
 // Step 5 of a pass; returns false when the run ends.
@@ -112,6 +113,7 @@ void RunMainLoop(Screen& screen, WorldSession& session, ScreenHost& host, LoopSt
         if (context.leftButton != 0) DispatchClick(screen, host);
         if (!world.Paused()) DrawPhaseShares(screen, world);
         session.CompletePass();
+        if (loop.log) loop.log->Record(world);
         ++loop.passes;
         if (!ExecuteCommand(host.keyCommand, screen, world, session, loop.rdMode)) return;
         screen.Present();
@@ -136,7 +138,7 @@ void WriteShot(const std::string& file, Screen& screen) {
 
 }  // namespace
 
-int RunProgram(const Options& options) {
+int RunProgram(const Options& options, RunLog* log) {
     std::unique_ptr<platform::Machine> machine;
     Screen screen;
     WorldSession session;
@@ -154,6 +156,7 @@ int RunProgram(const Options& options) {
 
     LoopState loop;
     loop.rdMode = options.rdMode;
+    loop.log = log;
     ScreenHost host(screen, world, session.Dir());
     int status = 0;
     try {
@@ -169,6 +172,7 @@ int RunProgram(const Options& options) {
             worldOpen = SelectWorld(screen, session, host, options);
             if (worldOpen) {
                 world.cachedColour = -1;
+                if (log) log->Start(world);
                 RunMainLoop(screen, session, host, loop, options);
             }
         } catch (const gfx::QuitRequest&) {
@@ -184,6 +188,10 @@ int RunProgram(const Options& options) {
         status = 1;
     } catch (const platform::Error& e) {
         std::cerr << "terravox: " << e.what() << '\n';
+        status = 1;
+    } catch (const RunLogError& e) {
+        std::cerr << "terravox: " << e.what() << '\n';
+        session.HourlyEnd();  // the world is whole; it goes on when the log can be written again
         status = 1;
     }
     if (status == 0) ShowExitScreen(screen.Context());
