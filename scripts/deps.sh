@@ -25,4 +25,4 @@ ensure_deps() {
 }
 
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev)
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth libxtst-dev)
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth libxtst-dev strace)
