@@ -49,7 +49,7 @@ int RunHeadless(const Options& options) {
         if (session.ContinueStored(graphView)) {
             if (world.viewMode == 2) world.viewMode = -1;  // nobody is there to unpause it
         } else {
-            session.CreateNew(options.units);
+            session.CreateNew(options.units.value_or(kDefaultUnits));
         }
     } catch (const WorldFileError& e) {
         std::cerr << "terravox: " << e.what() << '\n';

@@ -23,6 +23,13 @@ int main(int argc, char** argv) {
         std::cout << app::UsageText();
         return 0;
     }
+    // Refused before the first turn, not found out when the run is over.
+    if (!parsed.options.shot.empty()) {
+        if (const std::string problem = app::CheckShotTarget(parsed.options.shot); !problem.empty()) {
+            std::cerr << "terravox: " << problem << '\n';
+            return 2;
+        }
+    }
     // The unattended run needs no screen at all, unless a picture of it is asked for.
     if (parsed.options.Batch() && parsed.options.shot.empty()) return app::RunHeadless(parsed.options);
     return app::RunProgram(parsed.options);

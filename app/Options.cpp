@@ -1,7 +1,13 @@
 #include "app/Options.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
+#include <filesystem>
+
+#include "sim/World.h"
 
 namespace app {
 namespace {
@@ -33,10 +39,11 @@ std::string UsageText() {
                "Runs the Terravox world kept in the current directory (BRAINS.DAT, BIOSTAT.DAT, ENVIRON.DAT,\n"
                "HISTORY.DAT), or makes a new one.\n"
                "\n"
-               "  --units N                  units of a new world, 80..3600 (default 199)\n"
+               "  --units N                  units of a new world, 80..3600 (default: asked, 199 headless)\n"
                "  --seed S                   seed of the random generator (default: the time of day)\n"
                "  --turns T                  stop after T turns (default: run until ended)\n"
                "  --shot FILE.png            write the world view as a PNG after the run\n"
+               "  --no-intro                 start without the intro\n"
                "  --help                     show this text\n") +
            std::string(platform::OptionsUsage()) +
            "  RDMODE                     RAM-disk mode: no intro, ends every hour, leaves QUIT.TMP on exit\n";
@@ -74,11 +81,17 @@ OptionsResult ParseOptions(const std::vector<std::string>& args) {
         };
         if (arg == "--help") {
             o.help = true;
+        } else if (arg == "--no-intro") {
+            if (hasValue) return fail("option --no-intro takes no value");
+            o.noIntro = true;
         } else if (arg == "--units") {
             long long n = 0;
             if (!needValue()) return fail("option --units needs a number");
             if (!ParseNumber(value, n)) return fail("option --units: \"" + value + "\" is not a whole number");
-            o.units = n < 0 ? 0 : n > 100000 ? 100000 : static_cast<int>(n);
+            if (n < sim::kMinUnits || n > sim::kMaxUnits)
+                return fail("option --units: " + value + " is outside " + std::to_string(sim::kMinUnits) + ".." +
+                            std::to_string(sim::kMaxUnits));
+            o.units = static_cast<int>(n);
         } else if (arg == "--seed") {
             std::uint64_t s = 0;
             if (!needValue()) return fail("option --seed needs a number");
@@ -104,7 +117,34 @@ OptionsResult ParseOptions(const std::vector<std::string>& args) {
     }
     for (std::size_t i = 0; i < words.size(); ++i) o.tail += (i ? " " : "") + words[i];
     o.rdMode = IsRdModeTail(o.tail);
+    // A mistyped option ("-turns 2") must not run a world the user did not ask for.
+    if (!o.tail.empty() && !o.rdMode) {
+        for (const std::string& word : words)
+            if (!IsRdModeTail(word)) {
+                const bool looksLikeOption = !word.empty() && word[0] == '-';
+                return fail("unexpected word \"" + word + "\" on the command line (" +
+                            (looksLikeOption ? "options start with --; " : "the only word taken is RDMODE; ") +
+                            "see --help)");
+            }
+        return fail("RDMODE must stand alone on the command line (see --help)");
+    }
     return result;
+}
+
+std::string CheckShotTarget(const std::string& shot) {
+    namespace fs = std::filesystem;
+    const fs::path file(shot);
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    std::error_code ec;
+    if (fs::is_directory(file, ec)) return "option --shot: " + shot + " is a folder, not a file name";
+    if (!fs::is_directory(folder, ec)) return "option --shot: the folder " + folder.string() + " does not exist";
+    // Only a real file tells: permissions, a read-only disk, a full one.
+    std::string probe = (folder / ".terravox-shot-XXXXXX").string();
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) return "option --shot: the folder " + folder.string() + " cannot be written";
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return "";
 }
 
 }  // namespace app

@@ -10,14 +10,17 @@
 
 namespace app {
 
+constexpr int kDefaultUnits = 199;
+
 struct Options {
-    int units = 199;
+    std::optional<int> units;  // the set-up question answered beforehand, 80..3600
     std::optional<std::uint64_t> seed;
     std::optional<std::int64_t> turns;
     std::string tail;  // the words that are not options, joined by blanks
     bool rdMode = false;
     std::string shot;  // PNG of the world view after the run
     bool help = false;
+    bool noIntro = false;  // start without the library's intro
     platform::Options platform;  // window or headless machine, script, clock
 
     bool Headless() const { return platform.headless; }
@@ -34,5 +37,7 @@ OptionsResult ParseOptions(const std::vector<std::string>& args);
 // RAM-disk mode: the tail, leading blanks skipped and upper-cased, is exactly "RDMODE".
 bool IsRdModeTail(const std::string& tail);
 std::string UsageText();
+// One line naming --shot when its folder does not exist or cannot be written; empty when fine.
+std::string CheckShotTarget(const std::string& shot);
 
 }  // namespace app

@@ -3,13 +3,17 @@
 #include <chrono>
 #include <cmath>
 #include <iostream>
+#include <optional>
 #include <thread>
 
-#include "app/Screen.h"
+#include "app/ExitScreen.h"
+#include "app/MainScreen.h"
 #include "app/Seed.h"
 #include "gfx/DataError.h"
 #include "gfx/Draw.h"
 #include "gfx/Mouse.h"
+#include "gfx/Quit.h"
+#include "gui/Buttons.h"
 #include "platform/Headless.h"
 #include "platform/Png.h"
 
@@ -29,6 +33,7 @@ bool ExecuteCommand(const std::string& key, Screen& screen, sim::World& world, W
     auto mutation = [&](int step) {
         int count = world.mutationCount + step;
         world.mutationCount = static_cast<std::int16_t>(count < 0 ? 0 : count > 255 ? 255 : count);
+        gui::WaitMouseRelease(screen.Context());
     };
     if (key == "V" || key == "v") {
         world.viewMode = -1;
@@ -53,6 +58,72 @@ bool ExecuteCommand(const std::string& key, Screen& screen, sim::World& world, W
     return true;
 }
 
+// Step 3 of a pass, with the left button down: a panel button stands for its key.
+void DispatchClick(Screen& screen, ScreenHost& host) {
+    gfx::GraphicsContext& context = screen.Context();
+    const int button = PressPanelButton(screen);
+    if (button < 0) {
+        // A click in the world, on no button.
+        host.keyCommand = "";
+        return;
+    }
+    host.keyCommand = PanelButtonKey(button);
+    if (IsMutationKey(host.keyCommand)) return;  // the command itself waits for the release
+    // One command a click: the pressed button stands while it is held.
+    platform::Machine& machine = gfx::MachineOf(context);
+    while (context.leftButton != 0 && !machine.QuitRequested()) {
+        gfx::ReadMouse(context);
+        gfx::RepaintCursor(context, screen.resources.cursor, screen.cleanFrameImage);
+    }
+}
+
+// Continues the stored world, or sets up a new one; false when the user left or erased the
+// stored world instead. Nobody is there to answer in the unattended run: it continues, or makes
+// the world the options ask for.
+bool SelectWorld(Screen& /*screen*/, WorldSession& session, ScreenHost& host, const Options& options) {
+    sim::World& world = session.World();
+    if (WorldExists(session.Dir())) {
+        bool graphView = false;
+        session.ContinueStored(graphView);
+        if (graphView) host.keyCommand = "G";
+        if (options.Batch() && world.viewMode == 2) world.viewMode = -1;  // nobody is there to unpause it
+        return true;
+    }
+    session.CreateNew(options.units.value_or(kDefaultUnits));
+    return true;
+}
+
+void RunMainLoop(Screen& screen, WorldSession& session, ScreenHost& host, LoopState& loop, const Options& options) {
+    sim::World& world = session.World();
+    gfx::GraphicsContext& context = screen.Context();
+    platform::Machine& machine = gfx::MachineOf(context);
+    for (;;) {
+        // Checked before the pass, so that --turns 0 runs none.
+        if (options.turns && loop.passes >= *options.turns) {
+            session.Exit(loop.rdMode);
+            return;
+        }
+        const bool stopped = sim::RunTurn(world, host);
+        if (!stopped) host.keyCommand = machine.ReadKey();
+        if (context.leftButton != 0) DispatchClick(screen, host);
+        if (!world.Paused()) DrawPhaseShares(screen, world);
+        session.CompletePass();
+        ++loop.passes;
+        if (!ExecuteCommand(host.keyCommand, screen, world, session, loop.rdMode)) return;
+        screen.Present();
+        // A paused world only redraws itself: in a window, no need to do so faster than the screen.
+        if (world.Paused() && !options.Headless()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (machine.QuitRequested()) {
+            session.Exit(loop.rdMode);
+            return;
+        }
+        if (loop.rdMode && std::abs(machine.TimeOfDay() - loop.runStart) > 3600) {
+            session.HourlyEnd();
+            return;
+        }
+    }
+}
+
 // The world view as last shown, without the pointer.
 void WriteShot(const std::string& file, Screen& screen) {
     gfx::PresentImage(screen.Context(), 0, 0, screen.cleanFrameImage);
@@ -71,7 +142,6 @@ int RunProgram(const Options& options) {
         platform::SetCurrent(machine.get());
         screen.graphics = gfx::StartGraphics(*machine);
         screen.graphics->context.machine = machine.get();
-        screen.resources.Load();
     } catch (const std::exception& e) {
         if (machine) platform::SetCurrent(nullptr);
         std::cerr << "terravox: " << e.what() << '\n';
@@ -80,59 +150,26 @@ int RunProgram(const Options& options) {
 
     LoopState loop;
     loop.rdMode = options.rdMode;
-    loop.runStart = machine->TimeOfDay();
-    world.random.Seed(options.seed ? *options.seed : SeedFromTimeOfDay());
     ScreenHost host(screen, world, session.Dir());
     int status = 0;
     try {
-        DrawMainScreen(screen);
-        screen.cleanFrameImage = screen.Scene();
-
-        bool graphView = false;
-        if (session.ContinueStored(graphView)) {
-            if (graphView) host.keyCommand = "G";
-            if (options.Batch() && world.viewMode == 2) world.viewMode = -1;  // nobody is there to unpause it
-        } else {
-            session.CreateNew(options.units);
+        bool worldOpen = false;
+        try {
+            loop.runStart = machine->TimeOfDay();
+            world.random.Seed(options.seed ? *options.seed : SeedFromTimeOfDay());
+            screen.resources.Load();
+            DrawMainScreen(screen);
+            screen.cleanFrameImage = screen.Scene();
+            worldOpen = SelectWorld(screen, session, host, options);
+            if (worldOpen) {
+                world.cachedColour = -1;
+                RunMainLoop(screen, session, host, loop, options);
+            }
+        } catch (const gfx::QuitRequest&) {
+            // Closed at any screen: the run ends as the exit command ends it.
+            if (worldOpen) session.Exit(loop.rdMode);
         }
-        world.cachedColour = -1;
-
-        bool running = true;
-        while (running) {
-            const bool stopped = sim::RunTurn(world, host);
-            gfx::GraphicsContext& context = screen.Context();
-            if (!stopped) host.keyCommand = machine->ReadKey();
-            if (context.leftButton != 0) {
-                // A click on a panel button stands for its key; the brain editor on a click in
-                // the world comes with the editor itself.
-                const int button = PanelButtonAt(context.mouseX, context.mouseY);
-                host.keyCommand = button >= 0 ? PanelButtonKey(button) : "";
-                if (button >= 0) {
-                    // One command a click: the picture stands while the button is held.
-                    while (context.leftButton != 0 && !machine->QuitRequested()) {
-                        gfx::ReadMouse(context);
-                        gfx::RepaintCursor(context, screen.resources.cursor, screen.cleanFrameImage);
-                    }
-                }
-            }
-            if (!world.Paused()) DrawPhaseShares(screen, world);
-            session.CompletePass();
-            ++loop.passes;
-            running = ExecuteCommand(host.keyCommand, screen, world, session, loop.rdMode);
-            if (!running) break;
-            screen.Present();
-            // A paused world only redraws itself: in a window, no need to do so faster than the screen.
-            if (world.Paused() && !options.Headless()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (machine->QuitRequested() || (options.turns && loop.passes >= *options.turns)) {
-                session.Exit(loop.rdMode);
-                break;
-            }
-            if (loop.rdMode && std::abs(machine->TimeOfDay() - loop.runStart) > 3600) {
-                session.HourlyEnd();
-                break;
-            }
-        }
-        if (!options.shot.empty()) WriteShot(options.shot, screen);
+        if (worldOpen && !options.shot.empty()) WriteShot(options.shot, screen);
     } catch (const gfx::DataError& e) {
         std::cerr << "terravox: " << e.what() << '\n';
         status = 1;

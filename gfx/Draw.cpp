@@ -1,6 +1,7 @@
 #include "gfx/Draw.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -76,16 +77,10 @@ void DrawVLine(DrawMode mode, int x, int y, int colour1, int colour2, int length
 }
 
 int LineStep(int numerator, int denominator) {
-    const long long n = 100LL * numerator;
-    const long long d = denominator;
-    long long q = n / d;
-    long long r = n % d;
-    if (r < 0) {
-        q -= 1;
-        r += d;
-    }
-    if (2 * r > d || (2 * r == d && (q & 1) != 0)) q += 1;
-    return static_cast<int>(q);
+    // The quotient is a single-precision real, as every real of the drawing code; only the scaling
+    // by 100 is done wider. A step that is a half in exact arithmetic is then seldom one here.
+    const float quotient = static_cast<float>(numerator) / static_cast<float>(denominator);
+    return static_cast<int>(std::nearbyint(static_cast<double>(quotient) * 100.0));
 }
 
 void DrawLine(DrawMode mode, int x1, int y1, int x2, int y2, int colour1, int colour2, Image& image) {

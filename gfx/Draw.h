@@ -38,7 +38,8 @@ void DrawSprite(int x, int y, std::span<const std::uint8_t> source, int width, i
 // The whole of an image laid over another, colour 0 transparent.
 void DrawSprite(int x, int y, const Image& source, Image& image);
 
-// Fixed-point step of a sloped line: round(100 x numerator / denominator), halves to even.
+// Fixed-point step of a sloped line: round(numerator / denominator x 100), halves to even, with
+// the quotient formed in single precision (-46 / 80 gives -57, not the exact -57.5 rounded to -58).
 int LineStep(int numerator, int denominator);
 
 }  // namespace gfx

@@ -217,6 +217,9 @@ Script ParseScript(std::string_view text, std::string_view source) {
 }
 
 Script LoadScript(const std::filesystem::path& file) {
+    // A folder opens as a stream but reads as nothing: it would run as an empty script.
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) throw Error(file.string() + ": is a folder, not a script");
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         throw Error(file.string() + ": cannot read script: " +

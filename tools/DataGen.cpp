@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
         }
         add("Ground.BSV", tools::EncodeBsv(tools::kGroundWidth, tools::kGroundHeight, tools::MakeGround(1994)));
         files.emplace_back("TERRAVOX.TXT",
-                           tools::BuildHelpText(ReadText(assets / "help.txt"), (assets / "help.txt").string()));
+                           tools::BuildHelpText(ReadText(assets / "TERRAVOX.txt"), (assets / "TERRAVOX.txt").string()));
         for (const auto& [name, bytes] : files) WriteFile(out / name, bytes);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "terravox_datagen: %s\n", e.what());

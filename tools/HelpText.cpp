@@ -13,6 +13,8 @@ std::string BuildHelpText(const std::string& source, const std::string& sourceNa
     for (std::string line; std::getline(in, line);) {
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        // The source's own notes stand above the first chapter.
+        if (chapters == 0 && !line.empty() && line[0] == '#') continue;
         auto fail = [&](const std::string& what) {
             throw AssetError(sourceName + ":" + std::to_string(lineNo) + ": " + what);
         };

@@ -1,5 +1,6 @@
 // The help text TERRAVOX.TXT, made from a plain source: a line "@ Title" starts a chapter, every
-// other line is body text. The file gets CR LF line ends and the chapter mark (code 1).
+// other line is body text; lines starting with '#' above the first chapter are notes and left
+// out. The file gets CR LF line ends and the chapter mark (code 1).
 #pragma once
 
 #include <string>

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/Screen.h"
+#include "app/MainScreen.h"
 #include "platform/Backend.h"
 #include "platform/Headless.h"
 #include "tests/support/MemoryBrains.h"

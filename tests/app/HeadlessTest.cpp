@@ -37,7 +37,7 @@ std::string Environ(const TestDir& dir) { return ReadFile(dir / app::kEnvironFil
 
 TEST(Headless, NewWorldRunsAndSavesItsFiles) {
     TestDir dir;
-    const Result r = RunTerravox(dir, "--headless --units 5 --turns 12 --seed 9");
+    const Result r = RunTerravox(dir, "--headless --units 80 --turns 12 --seed 9");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.err.empty()) << "no progress line when stderr is not a terminal: " << r.err;
     EXPECT_EQ(std::filesystem::file_size(dir / app::kBiostatFile), 81u * 9);

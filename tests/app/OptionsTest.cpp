@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Options.h"
+#include "TestDir.h"
 
 namespace {
 
@@ -10,16 +11,19 @@ TEST(Options, DefaultsAndValues) {
     auto r = ParseOptions({});
     ASSERT_TRUE(r.error.empty());
     EXPECT_FALSE(r.options.Headless());
-    EXPECT_EQ(r.options.units, 199);
+    EXPECT_FALSE(r.options.units);  // the set-up asks
     EXPECT_FALSE(r.options.seed);
     EXPECT_FALSE(r.options.turns);
+    EXPECT_FALSE(r.options.noIntro);
 
-    r = ParseOptions({"--headless", "--units", "600", "--seed=18446744073709551615", "--turns", "0"});
+    r = ParseOptions({"--headless", "--units", "600", "--seed=18446744073709551615", "--turns", "0", "--no-intro"});
     ASSERT_TRUE(r.error.empty()) << r.error;
     EXPECT_TRUE(r.options.Headless());
-    EXPECT_EQ(r.options.units, 600);
+    EXPECT_EQ(*r.options.units, 600);
     EXPECT_EQ(*r.options.seed, 18446744073709551615ULL);
     EXPECT_EQ(*r.options.turns, 0);
+    EXPECT_TRUE(r.options.noIntro);
+    for (const char* units : {"80", "3600", "+80"}) EXPECT_TRUE(ParseOptions({"--units", units}).error.empty()) << units;
 }
 
 TEST(Options, BadOptionsNameTheOption) {
@@ -36,6 +40,17 @@ TEST(Options, BadOptionsNameTheOption) {
         {{"--scale", "0"}, "--scale"},
         {{"--aspect", "maybe"}, "--aspect"},
         {{"--shot"}, "--shot"},
+        // Out of range is refused, not clamped behind the user's back.
+        {{"--units", "79"}, "--units"},
+        {{"--units", "3601"}, "--units"},
+        {{"--units", "0"}, "--units"},
+        {{"--units", "99999999999"}, "--units"},
+        {{"--no-intro=yes"}, "--no-intro"},
+        // A stray word is a mistyped option, not something to ignore.
+        {{"-turns", "2"}, "-turns"},
+        {{"--turns", "2", "fast"}, "fast"},
+        {{"rdmode", "now"}, "now"},
+        {{"RDMODE", "RDMODE"}, "RDMODE"},
     };
     for (const Case& c : cases) {
         const auto r = ParseOptions(c.args);
@@ -55,12 +70,28 @@ TEST(Options, CommandTailSelectsRamDiskMode) {
     for (const Case& c : cases) EXPECT_EQ(app::IsRdModeTail(c.tail), c.rdMode) << '"' << c.tail << '"';
 
     EXPECT_TRUE(ParseOptions({"--headless", "rdmode"}).options.rdMode);
-    EXPECT_FALSE(ParseOptions({"rdmode", "now"}).options.rdMode);
+    EXPECT_TRUE(ParseOptions({"  rdMode", "--turns", "3"}).error.empty());
 }
 
-TEST(Options, UnitsAreClampedLaterNotRejected) {
-    EXPECT_EQ(ParseOptions({"--units", "5"}).options.units, 5);
-    EXPECT_TRUE(ParseOptions({"--units", "99999999999"}).error.empty());
+TEST(Options, ShotFolderMustExistAndBeWritable) {
+    testing_support::TestDir dir;
+    EXPECT_EQ(app::CheckShotTarget((dir / "world.png").string()), "");
+    testing_support::WriteFile(dir / "file", "x");
+    struct Case {
+        std::string shot;
+        const char* mention;
+    } cases[] = {
+        {(dir / "missing" / "world.png").string(), "does not exist"},
+        {(dir / "file" / "world.png").string(), "does not exist"},  // a file where the folder should be
+        {dir.path().string(), "is a folder"},
+    };
+    for (const Case& c : cases) {
+        const std::string error = app::CheckShotTarget(c.shot);
+        EXPECT_NE(error.find("--shot"), std::string::npos) << c.shot << ": " << error;
+        EXPECT_NE(error.find(c.mention), std::string::npos) << c.shot << ": " << error;
+    }
+    // Nothing is left behind by the check.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 }  // namespace

@@ -1,37 +1,21 @@
 // The program on the headless machine, driven by a script as a user would drive it: keys and
 // panel buttons change the world and its view, and what is shown can be checked as a picture.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <fstream>
 
 #include "app/WorldFiles.h"
 #include "platform/Png.h"
+#include "RunTerravox.h"
 #include "TestDir.h"
 
 namespace {
 
+using testing_support::Environ;
 using testing_support::ReadFile;
+using testing_support::RunTerravox;
 using testing_support::TestDir;
 using testing_support::WriteFile;
-
-int RunTerravox(const TestDir& dir, const std::string& args, std::string* out = nullptr) {
-    const std::string outFile = (dir / "out.txt").string();
-    const std::string command = "cd '" + dir.path().string() + "' && '" TERRAVOX_BINARY "' " + args + " >'" +
-                                outFile + "' 2>&1";
-    const int raw = std::system(command.c_str());
-    if (out) *out = ReadFile(outFile);
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
-
-// The five numbers of ENVIRON.DAT.
-std::vector<long> Environ(const TestDir& dir) {
-    std::istringstream in(ReadFile(dir / app::kEnvironFile));
-    std::vector<long> values;
-    long v = 0;
-    while (in >> v) values.push_back(v);
-    return values;
-}
 
 int CountIndex(const platform::PngPicture& picture, int index, int x0, int y0, int x1, int y1) {
     int n = 0;
@@ -69,6 +53,28 @@ TEST(Screen, KeysAndButtonsChangeTheMutationCount) {
     ASSERT_EQ(RunTerravox(dir, "--script keys.txt --clock 10:00 rdmode"), 0);
     EXPECT_EQ(Environ(dir)[1], 255);
     EXPECT_TRUE(std::filesystem::exists(dir / app::kQuitFile));  // the exit command in RAM-disk mode
+}
+
+TEST(Screen, AHeldButtonLooksPressedAndActsOnce) {
+    TestDir dir;
+    WriteFile(dir / "keys.txt",
+              "wait 5\nshot up.png\n"
+              "move 294 171\npress\nwait 40\nshot down.png\nrelease\nwait 5\n"  // "+" held a while: one step
+              "move 261 124\npress\nwait 40\nshot view.png\nrelease\nwait 5\n"  // "View" held: the world stands
+              "key Esc\n");
+    std::string out;
+    ASSERT_EQ(RunTerravox(dir, "--script keys.txt --clock 10:00 --units 120 --seed 2", &out), 0) << out;
+    EXPECT_EQ(Environ(dir)[1], 2);
+    const platform::PngPicture up = platform::ReadPng(dir / "up.png");
+    const platform::PngPicture down = platform::ReadPng(dir / "down.png");
+    const platform::PngPicture view = platform::ReadPng(dir / "view.png");
+    auto at = [](const platform::PngPicture& p, int x, int y) { return p.pixels[static_cast<std::size_t>(y * 320 + x)]; };
+    // Raised: light edge at the top left, outline around. Pressed: the dark edge moves to the top left.
+    EXPECT_EQ(at(up, 290, 169), 26);
+    EXPECT_EQ(at(up, 289, 168), 16);
+    EXPECT_EQ(at(down, 290, 169), 21);
+    EXPECT_EQ(at(view, 258, 121), 21);
+    EXPECT_EQ(at(view, 290, 169), 26);  // the "+" was let go
 }
 
 TEST(Screen, PauseKeepsTheFilesAndGraphViewIsStored) {

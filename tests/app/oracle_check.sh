@@ -46,8 +46,7 @@ run_new 199 400 2
 run_new 120 60 4711
 run_new 600 120 3
 run_new 3600 12 7
-run_new 5 30 11      # clamped to 80
-run_new 0 0 5        # no pass at all: a new world's files as made
+run_new 80 0 5       # no pass at all: a new world's files as made
 
 # A world continued over two runs with different seeds.
 a="$work/two-a" b="$work/two-b"; mkdir -p "$a" "$b"

@@ -15,6 +15,7 @@
 #include "gfx/Image.h"
 #include "gfx/ImageSet.h"
 #include "picture/Picture.h"
+#include "sim/Brain.h"
 
 namespace {
 
@@ -421,8 +422,21 @@ TEST(HelpText, ChaptersAndLinesTheViewerShows) {
     EXPECT_EQ(lines[0][0], '\x01') << "the text opens with a chapter";
     EXPECT_GE(chapters, 10);
     EXPECT_LE(chapters, 50);
-    for (const char* t : {"The brain editor", "Keys and buttons", "Files", "RAM disk mode"})
+    for (const char* t : {"The brain editor", "Keys and buttons", "Files", "RAM disk mode", "Operators", "Filters"})
         EXPECT_EQ(titles.count(t), 1u) << t;
+
+    // Every operator and filter is explained on a line of its own that starts with the name the
+    // brain editor shows.
+    auto explained = [&](std::string name) {
+        while (!name.empty() && name.back() == ' ') name.pop_back();
+        for (const std::string& l : lines)
+            if (l.compare(0, name.size(), name) == 0 && l.size() > name.size() && l[name.size()] == ' ') return true;
+        return false;
+    };
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_TRUE(explained(sim::OperatorName(i))) << sim::OperatorName(i);
+        EXPECT_TRUE(explained(sim::FilterName(i))) << sim::FilterName(i);
+    }
 }
 
 }  // namespace

@@ -174,15 +174,31 @@ TEST(LineTest, SlopedLineStepsInFixedPoint) {
     EXPECT_EQ(CountChanged(steep), 11);
 }
 
-TEST(LineTest, StepRoundsHalvesToEven) {
-    EXPECT_EQ(gfx::LineStep(1, 200), 0);   // 0.5
-    EXPECT_EQ(gfx::LineStep(3, 200), 2);   // 1.5
-    EXPECT_EQ(gfx::LineStep(5, 200), 2);   // 2.5
-    EXPECT_EQ(gfx::LineStep(-3, 200), -2); // -1.5
-    EXPECT_EQ(gfx::LineStep(-1, 200), 0);  // -0.5
-    EXPECT_EQ(gfx::LineStep(1, 3), 33);
-    EXPECT_EQ(gfx::LineStep(2, 3), 67);
-    EXPECT_EQ(gfx::LineStep(-2, 3), -67);
+TEST(LineTest, StepRoundsTheSinglePrecisionQuotient) {
+    // Halfway in exact arithmetic, the single-precision quotient usually lies just off the half;
+    // only quotients that are exact binary fractions still round to even.
+    struct Case {
+        int numerator, denominator, step;
+    } cases[] = {
+        {-46, 80, -57},  // -0.575f x 100 = -57.4999988
+        {46, 80, 57},    {-23, 40, -57}, {-37, 40, -93}, {17, 40, 43},  {-31, 40, -77},
+        {1, 40, 3},      {-2, 80, -3},   {3, 200, 1},    {5, 200, 3},   {-3, 200, -1},
+        {1, 200, 0},     {-1, 200, 0},
+        {1, 8, 12},      {3, 8, 38},     {-5, 8, -62},   // exact halves: to even
+        {1, 3, 33},      {2, 3, 67},     {-2, 3, -67},   {0, 7, 0},     {9, 9, 100},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gfx::LineStep(c.numerator, c.denominator), c.step) << c.numerator << " / " << c.denominator;
+}
+
+TEST(LineTest, HalfwayStepReachesTheEndRow) {
+    // (0,46)-(80,0): step -57 ends on row 40 div 100 = 0; the exact fraction's -58 would end at
+    // -40, off the image, and lose the last pixel.
+    Image image(320, 200);
+    gfx::DrawLine(DrawMode::Solid, 0, 46, 80, 0, 5, 0, image);
+    EXPECT_EQ(image.At(80, 0), 5);
+    EXPECT_EQ(image.At(1, 45), 5);  // 4543
+    EXPECT_EQ(CountChanged(image), 81);
 }
 
 TEST(LineTest, SlopedModesAndClipping) {

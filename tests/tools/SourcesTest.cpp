@@ -120,6 +120,8 @@ TEST(Palette, RefusesRampsThatAreNotDarkToBright) {
 
 TEST(HelpText, MarksChaptersAndEndsLinesWithCrLf) {
     EXPECT_EQ(tools::BuildHelpText("@ One\nbody text\n\n@ Two\n", "h.txt"), "\x01One\r\nbody text\r\n\r\n\x01Two\r\n");
+    // Notes above the first chapter stay in the source; a '#' inside a chapter is text.
+    EXPECT_EQ(tools::BuildHelpText("# note\n@ One\n# 3 units\n", "h.txt"), "\x01One\r\n# 3 units\r\n");
 }
 
 TEST(HelpText, RefusesWhatTheViewerCouldNotShow) {

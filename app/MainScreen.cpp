@@ -1,4 +1,4 @@
-#include "app/Screen.h"
+#include "app/MainScreen.h"
 
 #include <array>
 #include <cmath>
@@ -13,8 +13,11 @@
 namespace app {
 namespace {
 
+constexpr int kPanelHue = 1;
 constexpr int kPanelLight = 26;  // hue 1, shade 10
 constexpr int kPanelDark = 21;   // hue 1, shade 5
+constexpr int kButtonFace = -1;  // the panel shows through the buttons
+constexpr int kLastButtonRow = 10;
 constexpr int kGraphBackground = 36;
 constexpr int kExtinctionColour = 218;
 
@@ -42,14 +45,6 @@ constexpr std::array<const char*, 4> kStatisticLabels = {
     "Elder animal        (Turns):", "Medium age          (Turns):", "Medium autotrofics growth  :",
     "Last extinction (Turns ago):"};
 
-void DrawButtonFrame(const PanelButton& b, gfx::Image& image) {
-    // Light on the top and left, shadow on the bottom and right: a raised key.
-    gfx::DrawHLine(gfx::DrawMode::Solid, b.x, b.y, kPanelLight, 0, b.width, image);
-    gfx::DrawVLine(gfx::DrawMode::Solid, b.x, b.y, kPanelLight, 0, b.height, image);
-    gfx::DrawHLine(gfx::DrawMode::Solid, b.x, b.y + b.height - 1, kPanelDark, 0, b.width, image);
-    gfx::DrawVLine(gfx::DrawMode::Solid, b.x + b.width - 1, b.y, kPanelDark, 0, b.height, image);
-}
-
 std::string ZeroPadLong(std::int64_t value, int width) {
     std::string text = std::to_string(value);
     while (static_cast<int>(text.size()) < width) text.insert(text.begin(), '0');
@@ -73,11 +68,15 @@ void Screen::Present() {
     gfx::PresentWithCursor(Context(), resources.cursor, Frame());
 }
 
-int PanelButtonAt(int x, int y) {
-    for (const PanelButton& b : kButtons)
-        if (x >= b.x && x < b.x + b.width && y >= b.y && y < b.y + b.height) return b.index;
-    return -1;
+int PressPanelButton(Screen& screen) {
+    gfx::GraphicsContext& context = screen.Context();
+    const int button = gui::HitTestButtons(gui::ButtonLook::Pressed, context.mouseX, context.mouseY,
+                                           screen.panelButtons, screen.Frame());
+    if (button >= 0) screen.Present();
+    return button;
 }
+
+bool IsMutationKey(const std::string& key) { return key == "T" || key == "t" || key == "r" || key == "R"; }
 
 std::string PanelButtonKey(int index) {
     switch (index) {
@@ -103,7 +102,7 @@ void DrawMainScreen(Screen& screen) {
     gfx::LoadImageSet("FNT6x8B", font);
     picture::LoadBsvImage("Ground", scene);
 
-    gfx::FillBox(gfx::DrawMode::Tint, 256, 0, 1, -1, maxX - 255, maxY + 1, scene);
+    gfx::FillBox(gfx::DrawMode::Tint, 256, 0, kPanelHue, 0, maxX - 255, maxY + 1, scene);
     gfx::DrawFrame(gfx::DrawMode::Solid, 256, 0, kPanelLight, 0, maxX - 255, maxY + 1, scene);
     gfx::DrawHLine(gfx::DrawMode::Solid, 256, maxY, kPanelDark, 0, maxX - 255, scene);
     gfx::DrawVLine(gfx::DrawMode::Solid, maxX, 0, kPanelDark, 0, maxY, scene);
@@ -127,11 +126,15 @@ void DrawMainScreen(Screen& screen) {
     gfx::DrawText("FrameTimer", 259, 87, font, scene);
     separator(118);
 
+    gui::ButtonTable& table = screen.panelButtons;
+    table.Resize(kLastButtonRow);
+    gui::SetButtonColors(kButtonFace, kPanelLight, kPanelDark, table);
     for (const PanelButton& b : kButtons) {
+        // A word is drawn before its frame, a single character after it.
         const bool frameFirst = b.label[1] == '\0';
-        if (frameFirst) DrawButtonFrame(b, scene);
+        if (frameFirst) gui::DrawButton(table, b.x, b.y, b.width, b.height, b.index, scene);
         gfx::DrawText(b.label, b.labelX, b.labelY, font, scene);
-        if (!frameFirst) DrawButtonFrame(b, scene);
+        if (!frameFirst) gui::DrawButton(table, b.x, b.y, b.width, b.height, b.index, scene);
     }
 
     gfx::DrawImageFrame(260, 150, 23, bio, scene);
@@ -289,15 +292,6 @@ void ScreenHost::ShowCounts() {
     }
     gfx::DrawText(gfxext::ZeroPad(world_.mutationCount, 3), 280, 155, font, frame);
     gfx::DrawText(ZeroPadLong(world_.turn, 10), 259, 180, font, frame);
-}
-
-void ShowExitScreen(gfx::GraphicsContext& context) {
-    gfx::SetDisplayMode(context, 0);
-    platform::Machine& machine = gfx::MachineOf(context);
-    machine.WriteText(0, 0, "Terravox - an artificial life, grown one turn at a time", 0x1F);
-    machine.WriteText(1, 0, std::string(gfx::LibraryBanner()), 0x07);
-    machine.WriteText(2, 0, "Thank you for let live this life", 0x07);
-    machine.WriteText(3, 0, std::string(58, '-'), 0x07);
 }
 
 }  // namespace app

@@ -1,4 +1,4 @@
-// The graphics side of the program: the loaded image sets, the main screen and the turn drawn on it.
+// The main screen: the loaded image sets, the status panel with its buttons, and the turn drawn on it.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include "gfx/Display.h"
 #include "gfx/ImageSet.h"
 #include "gfx/Text.h"
+#include "gui/Buttons.h"
 
 namespace app {
 
@@ -30,6 +31,7 @@ struct Screen {
     std::unique_ptr<gfx::Graphics> graphics;
     Resources resources;
     gfx::Image cleanFrameImage;
+    gui::ButtonTable panelButtons;  // the main screen's buttons, filled by DrawMainScreen
 
     gfx::GraphicsContext& Context() { return graphics->context; }
     gfx::Image& Scene() { return graphics->sceneImage; }
@@ -46,10 +48,13 @@ void DrawPanelValues(Screen& screen, sim::World& world, const sim::TurnTiming* t
 // The share of each animal phase in per mille; clears the phase timers.
 void DrawPhaseShares(Screen& screen, sim::World& world);
 
-// Panel buttons: the index of the button at (x, y), or -1.
-int PanelButtonAt(int x, int y);
+// The panel button under the pointer, shown pressed in the frame and presented; -1 for none.
+int PressPanelButton(Screen& screen);
 // The key a panel button stands for ("" for none).
 std::string PanelButtonKey(int index);
+// Whether the button's command changes the mutation count: one click is one step, so the
+// command waits for the buttons to be released.
+bool IsMutationKey(const std::string& key);
 
 // The turn drawn on the main screen, with a live pointer between units.
 class ScreenHost : public FileHost {
@@ -87,8 +92,5 @@ private:
     sim::TurnTiming timing_{};
     bool hasTiming_ = false;
 };
-
-// Leaves the graphics mode and prints the farewell on the text screen.
-void ShowExitScreen(gfx::GraphicsContext& context);
 
 }  // namespace app

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The program's screens, shot on the headless machine, against the independent pixel renderer:
+# every pixel outside the renderer's mask must agree. Exit 77 (skipped) when python3 or the
+# renderer is not at hand.
+set -u
+terravox=$(realpath "$1")
+oracle_dir=$2
+data=$(realpath "$3")
+if ! command -v python3 >/dev/null 2>&1; then echo "skipped: python3 is not installed"; exit 77; fi
+if [ ! -f "$oracle_dir/screens.py" ]; then echo "skipped: no screen renderer in $oracle_dir"; exit 77; fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# check LABEL NAME DIR SHOT [renderer options...]
+check() {
+  local label=$1 name=$2 dir=$3 shot=$4
+  shift 4
+  local out
+  if [ ! -f "$dir/$shot" ]; then
+    echo "FAIL  $label: no shot was taken"; failures=$((failures + 1)); return
+  fi
+  if out=$(python3 "$oracle_dir/screens.py" check "$name" --data "$data" --shot "$dir/$shot" "$@" 2>&1); then
+    echo "ok    $label"
+  else
+    echo "FAIL  $label: $out"; failures=$((failures + 1))
+  fi
+}
+
+# run DIR SCRIPT-TEXT ARGS...: the program on the virtual clock in DIR.
+run() {
+  local dir=$1 script=$2
+  shift 2
+  mkdir -p "$dir"
+  printf '%b' "$script" >"$dir/s.txt"
+  (cd "$dir" && "$terravox" --script s.txt --clock 10:00 "$@" >/dev/null 2>&1)
+}
+
+# The main screen, paused so that the world file holds exactly the units drawn; the pointer over
+# the world, then over the panel.
+run "$work/main" 'wait 5\nkey p\nwait 3\nshot main.png\nmove 300 60\nwait 3\nshot panel.png\nkey Esc\n' \
+  --units 120 --seed 2
+check "main screen" main "$work/main" main.png --world "$work/main"
+check "main screen, pointer over the panel" main "$work/main" panel.png --world "$work/main" --pointer 300,60
+
+[ "$failures" -eq 0 ] || { echo "$failures screen(s) differ from the renderer"; exit 1; }
+echo "all screens agree with the renderer"
