@@ -7,12 +7,14 @@
 #include <thread>
 
 #include "app/ExitScreen.h"
+#include "app/HelpCommand.h"
 #include "app/MainScreen.h"
 #include "app/Seed.h"
 #include "gfx/DataError.h"
 #include "gfx/Draw.h"
 #include "gfx/Mouse.h"
 #include "gfx/Quit.h"
+#include "gfxext/Intro.h"
 #include "gui/Buttons.h"
 #include "platform/Headless.h"
 #include "platform/Png.h"
@@ -51,6 +53,8 @@ bool ExecuteCommand(const std::string& key, Screen& screen, sim::World& world, W
         mutation(1);
     } else if (key == "R") {
         mutation(10);
+    } else if (IsHelpKey(key)) {
+        ShowHelp(screen, session);
     } else if (key == kEscape) {
         session.Exit(rdMode);
         return false;
@@ -155,6 +159,8 @@ int RunProgram(const Options& options) {
     try {
         bool worldOpen = false;
         try {
+            // RAM-disk mode restarts every hour and the unattended run has nobody to watch it.
+            if (!options.rdMode && !options.noIntro && !options.Batch()) gfxext::GraphicsIntro(*screen.graphics);
             loop.runStart = machine->TimeOfDay();
             world.random.Seed(options.seed ? *options.seed : SeedFromTimeOfDay());
             screen.resources.Load();

@@ -35,22 +35,22 @@ TEST(Screen, KeysAndButtonsChangeTheMutationCount) {
               "click 257 168\nwait 3\n"  // the "<" button: 4
               "key Esc\n");
     std::string out;
-    ASSERT_EQ(RunTerravox(dir, "--script keys.txt --clock 10:00 --units 120 --seed 2", &out), 0) << out;
+    ASSERT_EQ(RunTerravox(dir, "--script keys.txt --no-intro --clock 10:00 --units 120 --seed 2", &out), 0) << out;
     auto env = Environ(dir);
     ASSERT_EQ(env.size(), 5u);
     EXPECT_EQ(env[1], 4);
     EXPECT_NE(out.find("Thank you for let live this life"), std::string::npos) << out;
     EXPECT_FALSE(std::filesystem::exists(dir / app::kQuitFile));
 
-    // The count stays within 0..255.
-    WriteFile(dir / "keys.txt", "wait 3\nkey T\nwait 3\nkey t\nwait 3\nkey Esc\n");
-    ASSERT_EQ(RunTerravox(dir, "--script keys.txt --clock 10:00"), 0);
+    // The count stays within 0..255. (Enter continues the stored world at once.)
+    WriteFile(dir / "keys.txt", "key Enter\nwait 3\nkey T\nwait 3\nkey t\nwait 3\nkey Esc\n");
+    ASSERT_EQ(RunTerravox(dir, "--script keys.txt --no-intro --clock 10:00"), 0);
     EXPECT_EQ(Environ(dir)[1], 0);
     std::string text = ReadFile(dir / app::kEnvironFile);
     text.replace(text.find("\n 0 \r\n") + 1, 3, " 250");
     WriteFile(dir / app::kEnvironFile, text);
-    WriteFile(dir / "keys.txt", "wait 3\nkey R\nwait 3\nkey Esc\n");
-    ASSERT_EQ(RunTerravox(dir, "--script keys.txt --clock 10:00 rdmode"), 0);
+    WriteFile(dir / "keys.txt", "wait 3\nkey R\nwait 3\nkey Esc\n");  // RAM-disk mode asks nothing
+    ASSERT_EQ(RunTerravox(dir, "--script keys.txt --no-intro --clock 10:00 rdmode"), 0);
     EXPECT_EQ(Environ(dir)[1], 255);
     EXPECT_TRUE(std::filesystem::exists(dir / app::kQuitFile));  // the exit command in RAM-disk mode
 }
@@ -63,7 +63,7 @@ TEST(Screen, AHeldButtonLooksPressedAndActsOnce) {
               "move 261 124\npress\nwait 40\nshot view.png\nrelease\nwait 5\n"  // "View" held: the world stands
               "key Esc\n");
     std::string out;
-    ASSERT_EQ(RunTerravox(dir, "--script keys.txt --clock 10:00 --units 120 --seed 2", &out), 0) << out;
+    ASSERT_EQ(RunTerravox(dir, "--script keys.txt --no-intro --clock 10:00 --units 120 --seed 2", &out), 0) << out;
     EXPECT_EQ(Environ(dir)[1], 2);
     const platform::PngPicture up = platform::ReadPng(dir / "up.png");
     const platform::PngPicture down = platform::ReadPng(dir / "down.png");
@@ -81,12 +81,12 @@ TEST(Screen, PauseKeepsTheFilesAndGraphViewIsStored) {
     TestDir dir;
     WriteFile(dir / "keys.txt",
               "wait 5\nkey P\nwait 5\nshot paused.png\nwait 10\nkey Esc\n");
-    ASSERT_EQ(RunTerravox(dir, "--script keys.txt --clock 10:00 --units 120 --seed 2"), 0);
+    ASSERT_EQ(RunTerravox(dir, "--script keys.txt --no-intro --clock 10:00 --units 120 --seed 2"), 0);
     const long pausedAt = Environ(dir)[0];
     EXPECT_EQ(Environ(dir)[3], -1);  // the pause itself is never saved: the files hold the last turn
     // Continued, still paused: nothing changes until a view is chosen again.
-    WriteFile(dir / "keys.txt", "wait 10\nkey g\nwait 25\nshot graph.png\nkey Esc\n");
-    ASSERT_EQ(RunTerravox(dir, "--script keys.txt --clock 10:00"), 0);
+    WriteFile(dir / "keys.txt", "key Enter\nwait 10\nkey g\nwait 25\nshot graph.png\nkey Esc\n");
+    ASSERT_EQ(RunTerravox(dir, "--script keys.txt --no-intro --clock 10:00"), 0);
     const auto env = Environ(dir);
     EXPECT_GT(env[0], pausedAt);
     EXPECT_EQ(env[3], 0);  // graph view
@@ -130,7 +130,7 @@ TEST(Screen, RamDiskModeEndsByItselfAfterAnHour) {
         TestDir dir;
         WriteFile(dir / "keys.txt", c.script);
         std::string out;
-        ASSERT_EQ(RunTerravox(dir, std::string("--script keys.txt --keep-running --clock ") + c.clock +
+        ASSERT_EQ(RunTerravox(dir, std::string("--script keys.txt --no-intro --keep-running --clock ") + c.clock +
                                        " --units 100 --seed 4 RDMODE", &out), 0) << out;
         EXPECT_EQ(std::filesystem::exists(dir / "alive.png"), c.shotTaken);
         EXPECT_FALSE(std::filesystem::exists(dir / app::kQuitFile));  // not the exit command

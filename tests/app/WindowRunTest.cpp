@@ -58,7 +58,7 @@ protected:
         ASSERT_GE(child_, 0);
         if (child_ == 0) {
             if (chdir(dir_.path().c_str()) != 0) _exit(99);
-            execl(TERRAVOX_BINARY, TERRAVOX_BINARY, "--units", "300", "--seed", "11", "--scale", "2", nullptr);
+            execl(TERRAVOX_BINARY, TERRAVOX_BINARY, "--units", "300", "--seed", "11", "--scale", "2", "--no-intro", nullptr);
             _exit(98);
         }
         ASSERT_TRUE(WaitFor([&] { return (window_ = FindWindow(DefaultRootWindow(x_))) != 0; }, 15000ms))

@@ -33,7 +33,7 @@ run() {
   shift 2
   mkdir -p "$dir"
   printf '%b' "$script" >"$dir/s.txt"
-  (cd "$dir" && "$terravox" --script s.txt --clock 10:00 "$@" >/dev/null 2>&1)
+  (cd "$dir" && "$terravox" --script s.txt --no-intro --clock 10:00 "$@" >/dev/null 2>&1)
 }
 
 # The main screen, paused so that the world file holds exactly the units drawn; the pointer over
@@ -42,6 +42,19 @@ run "$work/main" 'wait 5\nkey p\nwait 3\nshot main.png\nmove 300 60\nwait 3\nsho
   --units 120 --seed 2
 check "main screen" main "$work/main" main.png --world "$work/main"
 check "main screen, pointer over the panel" main "$work/main" panel.png --world "$work/main" --pointer 300,60
+
+# The help viewer's summary, full screen: the program's own text, with the pointer at the corner
+# and on the page; then a text of sixty chapters whose titles run past the page's width.
+run "$work/help" 'wait 5\nkey F1\nwait 3\nshot help.png\nmove 150 100\nwait 3\nshot pointer.png\nkey Esc\nwait 3\nkey Esc\n' \
+  --units 120 --seed 2
+check "help summary" help "$work/help" help.png
+check "help summary, pointer on the page" help "$work/help" pointer.png --pointer 150,100
+mkdir -p "$work/help60"
+for i in $(seq 1 60); do
+  printf '\001Chapter %d, a title that runs on past the right edge of the page\r\nbody\r\n' "$i"
+done >"$work/help60/TERRAVOX.TXT"
+run "$work/help60" 'wait 5\nkey F1\nwait 3\nshot help.png\nkey Esc\nwait 3\nkey Esc\n' --units 120 --seed 2
+check "help summary of sixty long titles" help "$work/help60" help.png --text "$work/help60/TERRAVOX.TXT"
 
 [ "$failures" -eq 0 ] || { echo "$failures screen(s) differ from the renderer"; exit 1; }
 echo "all screens agree with the renderer"

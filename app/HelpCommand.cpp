@@ -1,0 +1,26 @@
+#include "app/HelpCommand.h"
+
+#include "gui/HelpViewer.h"
+#include "platform/Keys.h"
+
+namespace app {
+namespace {
+
+// The viewer's normal window and the colour family of its frame.
+constexpr int kWindowX = 20, kWindowY = 15, kWindowWidth = 280, kWindowHeight = 170;
+constexpr int kFrameHue = 6;
+
+}  // namespace
+
+bool IsHelpKey(const std::string& key) { return platform::IsExtendedKey(key, platform::scan::kF1); }
+
+void ShowHelp(Screen& screen, WorldSession& session) {
+    screen.Context().cursorFrame = 0;
+    SaveHistory(session.World().history, session.Dir());
+    // The viewer clears the scene; the main screen is drawn anew after it.
+    gui::HelpViewer(screen.Context(), kHelpFile, kWindowX, kWindowY, kFrameHue, kWindowWidth, kWindowHeight, false,
+                    screen.resources.textFont, screen.resources.cursor);
+    DrawMainScreen(screen);
+}
+
+}  // namespace app

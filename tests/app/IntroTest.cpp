@@ -1,0 +1,54 @@
+// The intro at the start of a run: shown to a user, cut short by a key that goes no further, and
+// left out where nobody watches or the user asked.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/WorldFiles.h"
+#include "platform/Png.h"
+#include "RunTerravox.h"
+#include "TestDir.h"
+
+namespace {
+
+using testing_support::Environ;
+using testing_support::RunTerravox;
+using testing_support::TestDir;
+using testing_support::WriteFile;
+
+// Pixels of the panel's light colour: the main screen is up.
+int PanelPixels(const platform::PngPicture& p) {
+    int n = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 256; x < 320; ++x) n += p.pixels[static_cast<std::size_t>(y * 320 + x)] == 26;
+    return n;
+}
+
+TEST(Intro, ShownAtTheStartAndCutShortByAKeyThatGoesNoFurther) {
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* args;
+        bool mainScreenUp;  // at the shot, 40 frames after the start
+    } cases[] = {
+        {"left alone", "wait 40\nshot s.png\nwait 400\nkey Esc\n", "", false},
+        // Esc cuts the intro short and is used up: the world then runs until the second one.
+        {"cut short by Esc", "key Esc\nwait 40\nshot s.png\nwait 5\nkey Esc\n", "", true},
+        {"a click", "click 100 100\nwait 40\nshot s.png\nwait 5\nkey Esc\n", "", true},
+        {"--no-intro", "wait 40\nshot s.png\nkey Esc\n", "--no-intro", true},
+        {"RAM-disk mode", "wait 40\nshot s.png\nkey Esc\n", "RDMODE", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDir dir;
+        WriteFile(dir / "s.txt", c.script);
+        std::string out;
+        ASSERT_EQ(RunTerravox(dir, std::string("--script s.txt --clock 10:00 --units 100 --seed 3 ") + c.args, &out), 0)
+            << out;
+        const platform::PngPicture shot = platform::ReadPng(dir / "s.png");
+        EXPECT_EQ(PanelPixels(shot) > 100, c.mainScreenUp) << PanelPixels(shot);
+        EXPECT_GT(Environ(dir)[0], 1);  // the world ran after it
+    }
+}
+
+}  // namespace
