@@ -24,7 +24,7 @@ constexpr int kBodyColour = 16;
 int RunTerravox(const TestDir& dir, const std::string& script, const std::string& args, std::string* out = nullptr) {
     WriteFile(dir / "s.txt", script);
     const std::string outFile = (dir / "out.txt").string();
-    const std::string command = "cd '" + dir.path().string() + "' && '" TERRAVOX_BINARY "' --script s.txt --clock 10:00 " +
+    const std::string command = "cd '" + dir.path().string() + "' && '" TERRAVOX_BINARY "' --script s.txt --no-intro --clock 10:00 " +
                                 args + " >'" + outFile + "' 2>&1";
     const int raw = std::system(command.c_str());
     if (out) *out = ReadFile(outFile);
