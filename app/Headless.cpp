@@ -61,7 +61,7 @@ std::string ProgressText(const sim::World& world, double turnsPerSecond) {
 
 }  // namespace
 
-int RunHeadless(const Options& options) {
+int RunHeadless(const Options& options, RunLog* log) {
     using Clock = std::chrono::steady_clock;
     WorldSession session;
     sim::World& world = session.World();
@@ -74,7 +74,11 @@ int RunHeadless(const Options& options) {
         } else {
             session.CreateNew(options.units.value_or(kDefaultUnits));
         }
+        if (log) log->Start(world);
     } catch (const WorldFileError& e) {
+        std::cerr << "terravox: " << e.what() << '\n';
+        return 1;
+    } catch (const RunLogError& e) {
         std::cerr << "terravox: " << e.what() << '\n';
         return 1;
     }
@@ -94,6 +98,7 @@ int RunHeadless(const Options& options) {
         while (!stopRequested && (!options.turns || passes < *options.turns)) {
             sim::RunTurn(world, host);
             session.CompletePass();
+            if (log) log->Record(world);
             ++passes;
             if (options.rdMode && std::abs(host.Clock() - runStart) > 3600) {
                 hourlyEnd = true;
@@ -118,6 +123,12 @@ int RunHeadless(const Options& options) {
     } catch (const WorldFileError& e) {
         if (progress) std::cerr << '\n';
         std::cerr << "terravox: " << e.what() << '\n';
+        return 1;
+    } catch (const RunLogError& e) {
+        // The world is whole and saved; it goes on when the log can be written again.
+        if (progress) std::cerr << '\n';
+        std::cerr << "terravox: " << e.what() << '\n';
+        session.HourlyEnd();
         return 1;
     }
     if (progress) {

@@ -2,10 +2,12 @@
 #pragma once
 
 #include "app/Options.h"
+#include "app/RunLog.h"
 
 namespace app {
 
-// Runs the world of the current directory as the options say; returns the exit status.
-int RunHeadless(const Options& options);
+// Runs the world of the current directory as the options say, logging to `log` if given;
+// returns the exit status.
+int RunHeadless(const Options& options, RunLog* log = nullptr);
 
 }  // namespace app

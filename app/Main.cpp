@@ -1,10 +1,14 @@
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/Exports.h"
 #include "app/Headless.h"
 #include "app/Options.h"
 #include "app/Program.h"
+#include "app/RunDirectory.h"
+#include "app/RunLog.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -24,7 +28,22 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    app::Options options = parsed.options;
+    if (const std::string error = app::EnterRunDirectory(options); !error.empty()) {
+        std::cerr << "terravox: " << error << '\n';
+        return 2;
+    }
+    if (const auto status = app::RunExport(options)) return *status;
+    std::unique_ptr<app::RunLog> log;
+    if (!options.experiments.log.empty()) {
+        try {
+            log = std::make_unique<app::RunLog>(options.experiments.log, options.experiments.logEvery);
+        } catch (const app::RunLogError& e) {
+            std::cerr << "terravox: " << e.what() << '\n';
+            return 1;
+        }
+    }
     // The unattended run needs no screen at all, unless a picture of it is asked for.
-    if (parsed.options.Batch() && parsed.options.shot.empty()) return app::RunHeadless(parsed.options);
-    return app::RunProgram(parsed.options);
+    if (options.Batch() && options.shot.empty()) return app::RunHeadless(options, log.get());
+    return app::RunProgram(options, log.get());
 }

@@ -45,6 +45,7 @@ std::string UsageText() {
                "  --shot FILE.png            write the world view as a PNG after the run\n"
                "  --no-intro                 start without the intro\n"
                "  --help                     show this text\n") +
+           ExperimentOptionsUsage() +
            std::string(platform::OptionsUsage()) +
            "  RDMODE                     RAM-disk mode: no intro, ends every hour, leaves QUIT.TMP on exit\n";
 }
@@ -64,6 +65,11 @@ OptionsResult ParseOptions(const std::vector<std::string>& args) {
         std::string arg = args[static_cast<std::size_t>(i)];
         if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
             words.push_back(arg);
+            continue;
+        }
+        if (const int taken = ConsumeExperimentOption(args, i, o.experiments, result.error)) {
+            if (!result.error.empty()) return result;
+            i += taken - 1;
             continue;
         }
         std::string value;
@@ -115,6 +121,7 @@ OptionsResult ParseOptions(const std::vector<std::string>& args) {
             }
         }
     }
+    if (std::string clash = CheckExperimentOptions(o.experiments); !clash.empty()) return fail(clash);
     for (std::size_t i = 0; i < words.size(); ++i) o.tail += (i ? " " : "") + words[i];
     o.rdMode = IsRdModeTail(o.tail);
     // A mistyped option ("-turns 2") must not run a world the user did not ask for.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ExperimentOptions.h"
 #include "platform/Backend.h"
 
 namespace app {
@@ -22,6 +23,7 @@ struct Options {
     bool help = false;
     bool noIntro = false;  // start without the library's intro
     platform::Options platform;  // window or headless machine, script, clock
+    ExperimentOptions experiments;  // run directory, statistics log, exports
 
     bool Headless() const { return platform.headless; }
     // Headless without a script: the fast unattended run, no screen at all.

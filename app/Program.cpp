@@ -5,6 +5,7 @@
 #include <iostream>
 #include <thread>
 
+#include "app/BrainEditor.h"
 #include "app/ExitScreen.h"
 #include "app/FoundBox.h"
 #include "app/HelpCommand.h"
@@ -29,6 +30,8 @@ struct LoopState {
     bool rdMode = false;
     double runStart = 0;
     std::int64_t passes = 0;
+    RunLog* log = nullptr;  // the statistics log, if one is kept
+    EditorSelection editorSelection;
 };
 
 // Step 5 of a pass; returns false when the run ends.
@@ -63,13 +66,18 @@ bool ExecuteCommand(const std::string& key, Screen& screen, sim::World& world, W
     return true;
 }
 
-// Step 3 of a pass, with the left button down: a panel button stands for its key.
-void DispatchClick(Screen& screen, ScreenHost& host) {
+// Step 3 of a pass, with the left button down: a panel button stands for its key, a click
+// anywhere else opens the brain editor on the animals and eggs near the pointer.
+void DispatchClick(Screen& screen, WorldSession& session, ScreenHost& host, EditorSelection& editorSelection) {
     gfx::GraphicsContext& context = screen.Context();
     const int button = PressPanelButton(screen);
     if (button < 0) {
-        // A click in the world, on no button.
         host.keyCommand = "";
+        // Over the world the cross-hair is centred on the pointer: aim at its centre.
+        const bool centred = context.cursorFrame == 1;
+        const gfx::ImageSet& cursor = screen.resources.cursor;
+        OpenBrainEditorAt(screen, session, editorSelection, context.mouseX + (centred ? cursor.WidthWord() / 2 : 0),
+                          context.mouseY + (centred ? cursor.HeightWord() / 2 : 0));
         return;
     }
     host.keyCommand = PanelButtonKey(button);
@@ -117,9 +125,10 @@ void RunMainLoop(Screen& screen, WorldSession& session, ScreenHost& host, LoopSt
         }
         const bool stopped = sim::RunTurn(world, host);
         if (!stopped) host.keyCommand = machine.ReadKey();
-        if (context.leftButton != 0) DispatchClick(screen, host);
+        if (context.leftButton != 0) DispatchClick(screen, session, host, loop.editorSelection);
         if (!world.Paused()) DrawPhaseShares(screen, world);
         session.CompletePass();
+        if (loop.log) loop.log->Record(world);
         ++loop.passes;
         if (!ExecuteCommand(host.keyCommand, screen, world, session, loop.rdMode)) return;
         screen.Present();
@@ -144,7 +153,7 @@ void WriteShot(const std::string& file, Screen& screen) {
 
 }  // namespace
 
-int RunProgram(const Options& options) {
+int RunProgram(const Options& options, RunLog* log) {
     std::unique_ptr<platform::Machine> machine;
     Screen screen;
     WorldSession session;
@@ -162,6 +171,7 @@ int RunProgram(const Options& options) {
 
     LoopState loop;
     loop.rdMode = options.rdMode;
+    loop.log = log;
     ScreenHost host(screen, world, session.Dir());
     int status = 0;
     try {
@@ -177,6 +187,7 @@ int RunProgram(const Options& options) {
             worldOpen = SelectWorld(screen, session, host, options);
             if (worldOpen) {
                 world.cachedColour = -1;
+                if (log) log->Start(world);
                 RunMainLoop(screen, session, host, loop, options);
             }
         } catch (const gfx::QuitRequest&) {
@@ -192,6 +203,10 @@ int RunProgram(const Options& options) {
         status = 1;
     } catch (const platform::Error& e) {
         std::cerr << "terravox: " << e.what() << '\n';
+        status = 1;
+    } catch (const RunLogError& e) {
+        std::cerr << "terravox: " << e.what() << '\n';
+        session.HourlyEnd();  // the world is whole; it goes on when the log can be written again
         status = 1;
     }
     if (status == 0) ShowExitScreen(screen.Context());

@@ -2,10 +2,12 @@
 #pragma once
 
 #include "app/Options.h"
+#include "app/RunLog.h"
 
 namespace app {
 
-// Runs the world of the current directory on the screen; returns the exit status.
-int RunProgram(const Options& options);
+// Runs the world of the current directory on the screen, logging to `log` if given; returns the
+// exit status.
+int RunProgram(const Options& options, RunLog* log = nullptr);
 
 }  // namespace app

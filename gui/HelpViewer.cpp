@@ -7,13 +7,12 @@
 #include <system_error>
 
 #include "gfx/DataError.h"
-#include "gfx/Display.h"
 #include "gfx/Draw.h"
-#include "gfx/Mouse.h"
 #include "gfx/Quit.h"
 #include "gfxext/Format.h"
 #include "gfxext/Recolor.h"
 #include "gui/Buttons.h"
+#include "gui/DialogFrames.h"
 #include "platform/Keys.h"
 #include "platform/Platform.h"
 
@@ -358,11 +357,10 @@ void HelpViewer(gfx::GraphicsContext& context, std::string_view fileName, int no
 
     bool pressed = false;  // a press waits for its release
     int lastHit = -1;      // the button under the pointer at the last test while pressed
-    for (;;) {
-        gfx::CheckQuit(context);
-        for (int b = kFirstTitleButton; b <= kLastHelpButton; ++b) buttons.At(b, ButtonTable::kX) = static_cast<std::int16_t>(context.maxX + 10);
-        SetButtonColors(-1, -1, -1, buttons);
-        gfx::SnapshotScene(context);
+    RunDialogFrames(context, cursorSet, [&]() -> std::optional<bool> {
+        for (int b = kFirstTitleButton; b <= kLastHelpButton; ++b)
+            buttons.At(b, ButtonTable::kX) = static_cast<std::int16_t>(context.maxX + 10);
+        SetButtonColors(-1, -1, -1, buttons);  // no hover; pressed only moves a button's content
 
         const std::vector<HelpRow> rows = ReadPage(file.in, view, index);
         if (file.in.bad()) throw gfx::DataError(file.name, "read error");
@@ -382,11 +380,11 @@ void HelpViewer(gfx::GraphicsContext& context, std::string_view fileName, int no
             gfxext::WaitSeconds(machine, kRepeatSeconds);
             gfx::CheckQuit(context);
         }
-        gfx::PresentWithCursor(context, cursorSet, frame);
 
+        // What is drawn into the scene now shows from the next frame on.
         for (const HelpAction action : {ActionForButton(button), ActionForKey(key)}) {
             switch (action) {
-                case HelpAction::Close: return;
+                case HelpAction::Close: return true;
                 case HelpAction::FullScreen:
                     SetFullScreen(view, context, body);
                     DrawHelpFrame(view, hue, keeper.Saved(), body, buttons, scene);
@@ -398,7 +396,8 @@ void HelpViewer(gfx::GraphicsContext& context, std::string_view fileName, int no
                 default: ApplyHelpAction(view, index, action, button - kFirstTitleButton + 1); break;
             }
         }
-    }
+        return std::nullopt;
+    });
 }
 
 }  // namespace gui

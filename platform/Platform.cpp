@@ -10,6 +10,7 @@ namespace platform {
 namespace {
 
 Machine* current = nullptr;
+std::filesystem::path launchDirectory;  // empty: the current directory
 
 // The file `name` in `dir`: exactly, or else under a name that differs only in case (DOS names
 // are case-blind, so "GROUND.BSV" serves for "Ground.BSV").
@@ -42,7 +43,7 @@ void SetCurrent(Machine* machine) { current = machine; }
 std::filesystem::path DataFile(std::string_view name) {
     std::filesystem::path asked{name};
     if (asked.is_absolute() || name.empty()) return asked;
-    if (auto found = FindIn({}, name)) return *found;
+    if (auto found = FindIn(launchDirectory, name)) return *found;
     std::error_code ec;
     std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {
@@ -55,6 +56,8 @@ std::filesystem::path DataFile(std::string_view name) {
 #endif
     return asked;
 }
+
+void SetLaunchDirectory(std::filesystem::path dir) { launchDirectory = std::move(dir); }
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

@@ -92,6 +92,9 @@ void SetCurrent(Machine* machine);
 // regard to case when no exact match exists. Found nowhere: the current-directory path, so
 // that the error message names it.
 std::filesystem::path DataFile(std::string_view name);
+// The directory searched first for data files; by default the current one. A run that moves into
+// a directory of its own keeps looking where it was started.
+void SetLaunchDirectory(std::filesystem::path dir);
 
 // Names of keys and files compare without regard to case.
 bool EqualIgnoringCase(std::string_view a, std::string_view b);

@@ -10,10 +10,18 @@ ensure_deps() {
   [ ${#missing[@]} -eq 0 ] && return 0
   # Recommended packages come too: Xvfb wants its fonts, SDL its display drivers.
   local cmd=(apt-get install -y -q "${missing[@]}")
+  # Packages with daemons (munge, slurm) must not start them on install: the tests run their own.
+  local policy=/usr/sbin/policy-rc.d made_policy=
+  if [ "$(id -u)" = 0 ] && [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' >"$policy" && chmod 755 "$policy" && made_policy=1
+  fi
   if [ "$(id -u)" = 0 ]; then
     echo "Installing: ${missing[*]}" >&2
+    local status=0
     { DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null && DEBIAN_FRONTEND=noninteractive "${cmd[@]}" >/dev/null; } ||
-      { echo "apt-get failed; run: ${cmd[*]}" >&2; return 1; }
+      { echo "apt-get failed; run: ${cmd[*]}" >&2; status=1; }
+    [ -n "$made_policy" ] && rm -f "$policy"
+    return $status
   elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
     echo "Installing: ${missing[*]}" >&2
     { sudo DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null && sudo DEBIAN_FRONTEND=noninteractive "${cmd[@]}" >/dev/null; } ||
@@ -25,4 +33,5 @@ ensure_deps() {
 }
 
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev)
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth libxtst-dev)
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth libxtst-dev
+  graphviz parallel slurm-wlm munge)

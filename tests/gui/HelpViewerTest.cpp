@@ -313,7 +313,8 @@ struct Step {
 class PassMachine : public testing_gfx::FakeMachine {
 public:
     std::string ReadKey() override {
-        if (next >= steps.size()) return std::string(1, platform::kEsc);
+        // One more frame with the pointer as it stood, then Esc (its frame is not shown).
+        if (next >= steps.size()) return next++ == steps.size() ? "" : std::string(1, platform::kEsc);
         const Step& s = steps[next++];
         if (s.x >= 0) mouse.column = 2 * s.x;
         if (s.y >= 0) mouse.row = s.y;

@@ -1,0 +1,110 @@
+#include "app/ExperimentOptions.h"
+
+#include <charconv>
+
+namespace app {
+namespace {
+
+bool WholeNumber(const std::string& text, long long& value) {
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (begin != end && *begin == '+') ++begin;
+    if (begin == end) return false;
+    auto [ptr, ec] = std::from_chars(begin, end, value);
+    return ec == std::errc() && ptr == end;
+}
+
+// An optional file name after the required value: taken when the next word is no option.
+bool TakeOptionalFile(const std::vector<std::string>& args, int next, std::string& into) {
+    if (next >= static_cast<int>(args.size())) return false;
+    const std::string& word = args[static_cast<std::size_t>(next)];
+    if (word.empty() || (word[0] == '-' && word != "-")) return false;
+    into = word;
+    return true;
+}
+
+}  // namespace
+
+int ConsumeExperimentOption(const std::vector<std::string>& args, int i, ExperimentOptions& options,
+                            std::string& error) {
+    std::string name = args[static_cast<std::size_t>(i)];
+    std::string value;
+    bool inline_ = false;
+    if (const auto eq = name.find('='); eq != std::string::npos) {
+        value = name.substr(eq + 1);
+        name.resize(eq);
+        inline_ = true;
+    }
+    if (name != "--dir" && name != "--log" && name != "--log-every" && name != "--history-csv" &&
+        name != "--brain-dot" && name != "--bra-dot")
+        return 0;
+    int taken = 1;
+    if (!inline_) {
+        if (i + 1 >= static_cast<int>(args.size())) {
+            error = "option " + name + (name == "--log-every" || name == "--brain-dot" ? " needs a number" : " needs a file name");
+            if (name == "--dir") error = "option --dir needs a directory";
+            return 1;
+        }
+        value = args[static_cast<std::size_t>(i + 1)];
+        taken = 2;
+    }
+    if (name == "--log-every" || name == "--brain-dot") {
+        long long n = 0;
+        if (name == "--log-every") {
+            if (!WholeNumber(value, n) || n < 1 || n > 99'999'999) {
+                error = "option --log-every: \"" + value + "\" is not a whole number 1..99999999";
+                return taken;
+            }
+            options.logEvery = n;
+            options.logEveryGiven = true;
+            return taken;
+        }
+        if (!WholeNumber(value, n) || n < 0) {
+            error = "option --brain-dot: \"" + value + "\" is not a unit number";
+            return taken;
+        }
+        options.brainDotUnit = n;
+        if (TakeOptionalFile(args, i + taken, options.dotOut)) ++taken;
+        return taken;
+    }
+    if (value.empty()) {
+        error = "option " + name + (name == "--dir" ? " needs a directory" : " needs a file name");
+        return taken;
+    }
+    if (name == "--dir") {
+        options.dir = value;
+    } else if (name == "--log") {
+        options.log = value;
+    } else if (name == "--history-csv") {
+        options.historyCsv = value;
+    } else {
+        options.braDot = value;
+        if (TakeOptionalFile(args, i + taken, options.dotOut)) ++taken;
+    }
+    return taken;
+}
+
+std::string CheckExperimentOptions(const ExperimentOptions& options) {
+    std::vector<std::string> exports;
+    if (!options.historyCsv.empty()) exports.push_back("--history-csv");
+    if (options.brainDotUnit) exports.push_back("--brain-dot");
+    if (!options.braDot.empty()) exports.push_back("--bra-dot");
+    if (exports.size() > 1) return "options " + exports[0] + " and " + exports[1] + " cannot be used together";
+    if (options.logEveryGiven && options.log.empty()) return "option --log-every needs --log FILE.csv";
+    if (!exports.empty() && !options.log.empty())
+        return "option --log runs with the world; " + exports[0] + " only reads it and exits";
+    return {};
+}
+
+std::string ExperimentOptionsUsage() {
+    return "  --dir DIR                  run the world kept in DIR (made if missing); data files are\n"
+           "                             still found as before\n"
+           "  --log FILE.csv             append a row of statistics every --log-every turns (default 100)\n"
+           "  --log-every N              turns between two log rows, 1..99999999\n"
+           "  --history-csv FILE.csv     write HISTORY.DAT as CSV and exit\n"
+           "  --brain-dot UNIT [FILE]    write the unit's primary brain as a Graphviz graph and exit\n"
+           "                             (FILE omitted or \"-\": standard output)\n"
+           "  --bra-dot FILE.BRA [FILE]  the same for a saved .BRA brain\n";
+}
+
+}  // namespace app

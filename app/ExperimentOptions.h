@@ -1,0 +1,34 @@
+// Options for running experiments: the run directory, the statistics log and the exports that
+// read a stored world and exit.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct ExperimentOptions {
+    std::string dir;                 // the world's directory (empty: the current one)
+    std::string log;                 // CSV that gets one row every logEvery turns
+    std::int64_t logEvery = 100;
+    bool logEveryGiven = false;
+    std::string historyCsv;          // export HISTORY.DAT and exit
+    std::optional<long long> brainDotUnit;  // export that unit's primary brain and exit
+    std::string braDot;              // export a saved .BRA and exit
+    std::string dotOut = "-";        // where a brain graph goes ("-": standard output)
+
+    // One of the exports that read and exit instead of running the world.
+    bool Export() const { return !historyCsv.empty() || brainDotUnit || !braDot.empty(); }
+};
+
+// Reads the experiment option at args[i] (with its value, as "--log F" or "--log=F"). Returns how
+// many arguments it took, 0 when args[i] is none of them; error is set for a bad or missing value.
+int ConsumeExperimentOption(const std::vector<std::string>& args, int i, ExperimentOptions& options,
+                            std::string& error);
+// Options that cannot go together; the one line naming them, or empty.
+std::string CheckExperimentOptions(const ExperimentOptions& options);
+std::string ExperimentOptionsUsage();
+
+}  // namespace app

@@ -1,0 +1,150 @@
+#include "app/Exports.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <stdexcept>
+
+#include "app/BrainDot.h"
+#include "app/WorldFiles.h"
+
+namespace app {
+namespace fs = std::filesystem;
+namespace {
+
+class ExportError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// "-" is standard output; a file is written beside itself and renamed, so a failed export leaves
+// no half file (nor harms an older one).
+void WriteOutput(const std::string& file, const std::string& text) {
+    if (file == "-") {
+        std::cout << text << std::flush;
+        if (!std::cout) throw ExportError("standard output: cannot write");
+        return;
+    }
+    const fs::path target = file;
+    const fs::path temp = target.string() + ".part";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) throw ExportError(file + ": cannot write: " + std::strerror(errno));
+        out << text;
+        out.close();
+        if (!out) {
+            std::error_code ignored;
+            fs::remove(temp, ignored);
+            throw ExportError(file + ": cannot write: " + std::strerror(errno));
+        }
+    }
+    std::error_code ec;
+    fs::rename(temp, target, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        throw ExportError(file + ": cannot write: " + ec.message());
+    }
+}
+
+sim::World LoadStoredWorld() {
+    if (!WorldExists(".")) {
+        std::error_code ec;
+        throw ExportError("no stored world in " + fs::current_path(ec).string() +
+                          " (BRAINS.DAT, BIOSTAT.DAT and ENVIRON.DAT)");
+    }
+    sim::World world;
+    LoadWorld(world, ".");
+    return world;
+}
+
+std::string UnitTitle(const sim::World& world, int unit) {
+    return "Unit " + std::to_string(unit) + " (" + sim::KindName(world.units[static_cast<std::size_t>(unit)].kind) +
+           "), turn " + std::to_string(world.turn) + ", primary brain";
+}
+
+sim::BrainRecord ReadBrainRecord(int unit) {
+    // Read-only: an export never extends or touches BRAINS.DAT.
+    std::ifstream in(kBrainsFile, std::ios::binary);
+    if (!in) throw ExportError(std::string(kBrainsFile) + ": cannot read: " + std::strerror(errno));
+    sim::BrainRecord record;
+    in.seekg(static_cast<std::streamoff>(unit) * sim::kRecordBytes);
+    in.read(reinterpret_cast<char*>(record.bytes.data()), sim::kRecordBytes);
+    if (in.gcount() != sim::kRecordBytes)
+        throw ExportError(std::string(kBrainsFile) + ": holds no brain record for unit " + std::to_string(unit) +
+                          " (the file ends before it)");
+    return record;
+}
+
+int BrainDotOfUnit(long long unit, const std::string& out) {
+    const sim::World world = LoadStoredWorld();
+    if (unit > world.maxUnit)
+        throw ExportError("option --brain-dot: there is no unit " + std::to_string(unit) + " (this world has units 0.." +
+                          std::to_string(world.maxUnit) + ")");
+    const int slot = static_cast<int>(unit);
+    const int kind = world.units[static_cast<std::size_t>(slot)].kind;
+    if (kind != sim::AdultAnimal && kind != sim::AnimalEgg)
+        throw ExportError("option --brain-dot: unit " + std::to_string(unit) + " holds no brain (it is " +
+                          (kind == sim::Free ? std::string("a free slot")
+                           : kind == sim::Autotroph ? std::string("an autotroph")
+                                                    : "of unknown kind " + std::to_string(kind)) +
+                          ")");
+    const sim::BrainRecord record = ReadBrainRecord(slot);
+    WriteOutput(out, BrainDot(record.Primary(), UnitTitle(world, slot)));
+    return 0;
+}
+
+int BrainDotOfFile(const std::string& file, const std::string& out) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw ExportError(file + ": cannot read: " + std::strerror(errno));
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    if (in.bad()) throw ExportError(file + ": cannot read");
+    if (bytes.size() != static_cast<std::size_t>(sim::kRecordBytes))
+        throw ExportError(file + ": " + std::to_string(bytes.size()) + " bytes; a saved brain has " +
+                          std::to_string(sim::kRecordBytes));
+    const std::string title = fs::path(file).filename().string() + ", primary brain";
+    WriteOutput(out, BrainDot(reinterpret_cast<const std::uint8_t*>(bytes.data()), title));
+    return 0;
+}
+
+}  // namespace
+
+std::string HistoryCsv(const sim::World& world) {
+    // The table as saved after a turn has been shifted: row 2549 holds the last turn counted (two
+    // before the stored turn number, as the counts of the turn just run are stored at the start
+    // of the next) and row 2550 repeats it until then. Rows older than the world are left out.
+    std::string csv = "turn,autotrophs,adult_animals,eggs,founder_egg\n";
+    for (int r = 0; r < sim::kNewestRow; ++r) {
+        const std::int64_t turn = static_cast<std::int64_t>(world.turn) - 2 - (sim::kNewestRow - 1 - r);
+        if (turn < 0) continue;
+        const sim::HistoryRow& row = world.history[static_cast<std::size_t>(r)];
+        // An adult count of -1 marks a turn that ended with a founder egg; its count is not kept.
+        const bool founder = row[2] == -1;
+        csv += std::to_string(turn) + ',' + std::to_string(row[1]) + ',' + (founder ? "" : std::to_string(row[2])) +
+               ',' + std::to_string(row[3]) + ',' + (founder ? "1" : "0") + '\n';
+    }
+    return csv;
+}
+
+std::optional<int> RunExport(const Options& options) {
+    const ExperimentOptions& x = options.experiments;
+    if (!x.Export()) return std::nullopt;
+    try {
+        if (!x.historyCsv.empty()) {
+            WriteOutput(x.historyCsv, HistoryCsv(LoadStoredWorld()));
+            return 0;
+        }
+        if (x.brainDotUnit) return BrainDotOfUnit(*x.brainDotUnit, x.dotOut);
+        return BrainDotOfFile(x.braDot, x.dotOut);
+    } catch (const ExportError& e) {
+        std::cerr << "terravox: " << e.what() << '\n';
+    } catch (const WorldFileError& e) {
+        std::cerr << "terravox: " << e.what() << '\n';
+    }
+    return 1;
+}
+
+}  // namespace app

@@ -1,0 +1,158 @@
+#include "app/RunLog.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+namespace app {
+namespace {
+
+constexpr std::size_t kTailBytes = 1 << 16;  // far more than a row
+
+std::string Decimal(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+// Reads up to `count` bytes at `offset`.
+std::string ReadAt(int fd, off_t offset, std::size_t count) {
+    std::string bytes(count, '\0');
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, count - done, offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+}  // namespace
+
+std::string RunLogRow(const sim::World& world) {
+    std::int64_t autotrophs = 0, animals = 0, eggs = 0, eldest = 0, ageSum = 0, growthSum = 0;
+    for (const sim::BioUnit& u : world.units) {
+        if (u.kind == sim::Autotroph) {
+            ++autotrophs;
+            growthSum += u.variety;
+        } else if (u.kind == sim::AdultAnimal) {
+            ++animals;
+            eldest = std::max<std::int64_t>(eldest, u.Age());
+            ageSum += u.Age();
+        } else if (u.kind == sim::AnimalEgg) {
+            ++eggs;
+        }
+    }
+    // Figures that do not exist (no animal, no autotroph, no extinction yet) stay empty, as the
+    // graph view leaves them out.
+    const std::int64_t last = world.worldStats[sim::LastExtinction];
+    std::string row = std::to_string(world.turn) + ',' + std::to_string(autotrophs) + ',' + std::to_string(animals) +
+                      ',' + std::to_string(eggs) + ',';
+    if (animals > 0) row += std::to_string(eldest) + ',' + Decimal(static_cast<double>(ageSum) / animals);
+    else row += ',';
+    row += ',';
+    if (autotrophs > 0) row += Decimal(static_cast<double>(growthSum) / autotrophs);
+    row += ',';
+    if (last > 2) row += std::to_string(world.turn - last);
+    row += ',' + std::to_string(world.mutationCount);
+    return row;
+}
+
+RunLog::RunLog(std::filesystem::path file, std::int64_t every) : file_(std::move(file)), every_(every) {
+    const std::string name = file_.string();
+    auto fail = [&](const std::string& what) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        throw RunLogError(name + ": " + what);
+    };
+    fd_ = ::open(file_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) fail(std::string("cannot open the log: ") + std::strerror(errno));
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) fail("the log is not a regular file");
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) fail("the log is in use by another run");
+
+    // Nothing is changed in a file that is not a log; a header cut off before its line end is
+    // taken as an empty log.
+    const std::string header = std::string(kRunLogHeader) + '\n';
+    off_t size = info.st_size;
+    const std::string head = ReadAt(fd_, 0, header.size());
+    if (head != header) {
+        if (size >= static_cast<off_t>(header.size()) || header.compare(0, head.size(), head) != 0)
+            fail("not a terravox log (its first line is not the log's header)");
+        size = 0;
+        if (::ftruncate(fd_, 0) != 0) fail(std::string("cannot repair its torn header: ") + std::strerror(errno));
+    }
+    if (size == 0) {
+        Append(header);
+        return;
+    }
+
+    // A row cut off by a power failure (or bytes of nothing after one) is dropped.
+    auto readTail = [&] {
+        const off_t from = std::max<off_t>(size - static_cast<off_t>(kTailBytes), 0);
+        return ReadAt(fd_, from, static_cast<std::size_t>(size - from));
+    };
+    std::string tail = readTail();
+    if (tail.back() != '\n') {
+        const std::size_t lineEnd = tail.rfind('\n');  // the header's at least
+        size -= static_cast<off_t>(lineEnd == std::string::npos ? tail.size() : tail.size() - lineEnd - 1);
+        if (::ftruncate(fd_, size) != 0) fail(std::string("cannot repair its torn last line: ") + std::strerror(errno));
+        tail = readTail();
+    }
+
+    // The turn of the last row; the header alone means nothing is logged yet.
+    tail.pop_back();
+    const std::size_t start = tail.rfind('\n');
+    const std::string last = start == std::string::npos ? tail : tail.substr(start + 1);
+    if (last == kRunLogHeader) return;
+    std::int64_t turn = 0;
+    const char* end = last.data() + last.size();
+    auto [ptr, ec] = std::from_chars(last.data(), end, turn);
+    if (ec != std::errc() || ptr == end || *ptr != ',' || turn < 0)
+        fail("its last line is not a log row: \"" + last.substr(0, 40) + "\"");
+    lastTurn_ = turn;
+}
+
+RunLog::~RunLog() {
+    if (fd_ >= 0) {
+        ::fdatasync(fd_);
+        ::close(fd_);
+    }
+}
+
+void RunLog::Start(const sim::World& world) {
+    if (lastTurn_ && *lastTurn_ > world.turn)
+        throw RunLogError(file_.string() + ": holds turns up to " + std::to_string(*lastTurn_) +
+                          ", past this world's turn " + std::to_string(world.turn) + " (a log of another world?)");
+    Record(world);
+}
+
+void RunLog::Record(const sim::World& world) {
+    if (world.turn % every_ != 0 || (lastTurn_ && world.turn <= *lastTurn_)) return;
+    Append(RunLogRow(world) + '\n');
+    lastTurn_ = world.turn;
+}
+
+void RunLog::Append(const std::string& line) {
+    // One write a line: with O_APPEND the whole line lands at the end, or (disk full) the file is
+    // cut back so that no partial line stays.
+    const off_t before = ::lseek(fd_, 0, SEEK_END);
+    ssize_t n;
+    do n = ::write(fd_, line.data(), line.size());
+    while (n < 0 && errno == EINTR);
+    if (n == static_cast<ssize_t>(line.size())) return;
+    const std::string reason = n < 0 ? std::strerror(errno) : "the disk is full";
+    if (n > 0 && before >= 0) (void)::ftruncate(fd_, before);
+    throw RunLogError(file_.string() + ": cannot write the log: " + reason);
+}
+
+}  // namespace app

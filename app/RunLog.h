@@ -1,0 +1,57 @@
+// The statistics log of a run (--log): a CSV that gets one row every N turns, describing the
+// world as saved after that turn. Appending goes on across restarts: a continued world never
+// repeats or skips a logged turn, and each row reaches the file in one append, so a killed run
+// leaves whole lines (a line torn by a power cut is dropped at the next start).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "sim/World.h"
+
+namespace app {
+
+// What() is one line naming the log file and the problem.
+class RunLogError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr const char* kRunLogHeader =
+    "turn,autotrophs,adult_animals,eggs,eldest_age,mean_age,mean_growth,turns_since_extinction,mutation_count";
+
+// The row of the world as it stands (turn = the turns completed), without the line end.
+std::string RunLogRow(const sim::World& world);
+
+class RunLog {
+public:
+    // Opens or makes the log (header line first), drops a torn last line and takes the turn of
+    // the last row. Throws RunLogError when the file cannot be written, is in use by another run or
+    // is no such log.
+    RunLog(std::filesystem::path file, std::int64_t every);
+    ~RunLog();
+    RunLog(const RunLog&) = delete;
+    RunLog& operator=(const RunLog&) = delete;
+
+    // Before the first turn: refuses a log that is ahead of the world (a log of another world),
+    // then writes the row of the current turn if it is due and missing (a run cut off between
+    // saving a turn and logging it).
+    void Start(const sim::World& world);
+    // After a pass: the row of the new turn, when it is a multiple of N not logged yet.
+    void Record(const sim::World& world);
+
+    std::optional<std::int64_t> LastTurn() const { return lastTurn_; }
+
+private:
+    void Append(const std::string& line);
+
+    std::filesystem::path file_;
+    std::int64_t every_;
+    int fd_ = -1;
+    std::optional<std::int64_t> lastTurn_;
+};
+
+}  // namespace app
