@@ -55,6 +55,14 @@ std::vector<std::string> Keys(std::initializer_list<const char*> names) {
     return keys;
 }
 
+// An initial text, the field's limit and width, the keys typed, and the text returned.
+struct KeyCase {
+    const char* text;
+    int limit, width;
+    std::vector<std::string> keys;
+    const char* result;
+};
+
 struct FieldFixture : ::testing::Test {
     FieldFixture() : font(CodeFont()), background(320, 200) {
         context.machine = &machine;
@@ -92,13 +100,7 @@ struct FieldFixture : ::testing::Test {
 };
 
 TEST_F(FieldFixture, KeySequencesGiveTheEditedText) {
-    struct Case {
-        const char* text;
-        int limit, width;
-        std::vector<std::string> keys;
-        const char* result;
-    };
-    const Case cases[] = {
+    const KeyCase cases[] = {
         // Overwrite from cell 0.
         {"[7#1]199", 256, 42, Keys({"5", "Enter"}), "599"},
         {"[7#1]", 256, 42, Keys({"Enter"}), ""},
@@ -128,7 +130,7 @@ TEST_F(FieldFixture, KeySequencesGiveTheEditedText) {
         // Keys the field ignores.
         {"[7#1]abc", 20, 10, Keys({"}", "~", "Tab", "F1", "Up", "Down", "PgUp", "code:200", "Enter"}), "abc"},
     };
-    for (const Case& c : cases) {
+    for (const KeyCase& c : cases) {
         EXPECT_EQ(Run(c.text, c.limit, c.width, c.keys), c.result) << c.text << " then " << c.keys.size() << " keys";
     }
 }
@@ -144,13 +146,7 @@ TEST_F(FieldFixture, EscOrAltACancelsWhateverWasTyped) {
 }
 
 TEST_F(FieldFixture, TheTextNeverOutgrowsTheLimit) {
-    struct Case {
-        const char* text;
-        int limit, width;
-        std::vector<std::string> keys;
-        const char* result;
-    };
-    const Case cases[] = {
+    const KeyCase cases[] = {
         // The brain editor's three-digit field: typing on at the last cell replaces its digit.
         {"[7#1]17", 3, 3, Keys({"1", "2", "3", "4", "Enter"}), "124"},
         // Insert mode pushes the last character out; at the last cell it replaces it.
@@ -165,7 +161,7 @@ TEST_F(FieldFixture, TheTextNeverOutgrowsTheLimit) {
          "y"},
         {"[7#1]", 0, 4, Keys({"a", "Del", "Backspace", "Ctrl+Y", "Enter"}), ""},
     };
-    for (const Case& c : cases) {
+    for (const KeyCase& c : cases) {
         EXPECT_EQ(Run(c.text, c.limit, c.width, c.keys), c.result) << c.text;
     }
 }

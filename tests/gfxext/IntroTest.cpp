@@ -281,6 +281,16 @@ TEST_F(IntroFixture, WithoutTheShowTheMarkComesAtOnceAndNothingFades) {
     ExpectImagesCleared();
 }
 
+TEST_F(IntroFixture, RunsAcrossMidnightAsAtAnyOtherTime) {
+    machine.clock = 86400.0 - 1.0;  // midnight falls in the wait
+    gfxext::GraphicsIntro(graphics);
+    const double elapsed = machine.clock + 86400.0 - (86400.0 - 1.0);
+    EXPECT_NEAR(elapsed, 3.5, 0.5);
+    ASSERT_GE(machine.shown.size(), 17u);
+    ExpectFinalMark(Finished());
+    EXPECT_TRUE(Black(machine.shown.back().screen));
+}
+
 TEST_F(IntroFixture, ClosingTheProgramUnwindsItWithTheImagesCleared) {
     machine.quit = true;
     EXPECT_THROW(gfxext::GraphicsIntro(graphics), gfx::QuitRequest);
