@@ -74,5 +74,30 @@ check "RAM-disk notice" found-rd "$work/found-rd" notice.png
 run "$work/setup" 'wait 10\nshot setup.png\nkey Enter\nwait 5\nkey Esc\n' --seed 4
 check "set-up question" setup "$work/setup" setup.png
 
+# The brain editor, opened by a click on an animal of a paused world (the first unit the click
+# reaches gives the title), then with the pointer over the grid.
+mkdir -p "$work/editor"
+(cd "$work/editor" && "$terravox" --headless --units 120 --turns 30 --seed 3 >/dev/null 2>&1)
+read -r px py unit kind ux uy energy < <(python3 - "$work/editor" <<'EOF'
+import os, sys
+d = sys.argv[1]
+data = open(os.path.join(d, 'BIOSTAT.DAT'), 'rb').read()
+units = [data[i:i + 9] for i in range(0, len(data), 9)]
+env = open(os.path.join(d, 'ENVIRON.DAT'), 'rb').read().split(b'\r\n')
+env[3] = b' 2 '  # paused: the units stay where the file has them
+open(os.path.join(d, 'ENVIRON.DAT'), 'wb').write(b'\r\n'.join(env))
+x, y = next((u[0], u[1]) for u in units if u[4] == 2)
+j, u = next((j, u) for j, u in enumerate(units)
+            if u[4] in (2, 3) and round(((u[0] - x) ** 2 + (u[1] - y) ** 2) ** 0.5) <= 15)
+print(x, y, j, u[4], u[0], u[1], u[3])
+EOF
+)
+run "$work/editor" "key Enter\\nwait 3\\nclick $px $py\\nwait 5\\nshot editor.png\\nkey Down Down c\\nmove 150 80\\nwait 5\\nshot grid.png\\n"
+for shot in "editor.png $px,$py" "grid.png 150,80"; do
+  set -- $shot
+  check "brain editor, pointer at $2" editor "$work/editor" "$1" --unit "$unit" --kind "$kind" --x "$ux" --y "$uy" \
+    --energy "$energy" --pointer "$2"
+done
+
 [ "$failures" -eq 0 ] || { echo "$failures screen(s) differ from the renderer"; exit 1; }
 echo "all screens agree with the renderer"
