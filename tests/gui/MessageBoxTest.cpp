@@ -162,6 +162,14 @@ TEST(InputBoxTest, FieldLiesInTheWindowInItsOwnColour) {
     }
 }
 
+TEST(InputBoxTest, FontWithoutPenAdvanceStillAsks) {
+    Box box("key Enter\n");
+    gfx::Font font;
+    font.Reset(95, 1, 6);  // pen advance 0
+    EXPECT_EQ(gui::InputBox(box.context, "[7#1]12", "How many?", -3, 5, 3, 1, box.cursor, font), "12");
+    EXPECT_FALSE(box.SaveFileExists());
+}
+
 TEST(MessageBoxTest, MessageWiderThanTheScreenStillOpens) {
     const std::string message(120, 'W');  // 120 x 3 + 15 = 375 pixels wide
     Box box("key y\n");
