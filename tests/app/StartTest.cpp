@@ -200,12 +200,15 @@ TEST(FoundBox, ASaveUnderThatCannotBeWrittenEndsTheRunWithOneLine) {
         TestDir dir;
         if (stored) MakeWorld(dir);
         const auto before = WorldBytes(dir);
-        std::filesystem::create_directory(dir / "IMGUNDO.TMP");  // where the file should go
+        // A folder with something in it where the file should go: it can be neither replaced nor written.
+        std::filesystem::create_directory(dir / "IMGUNDO.TMP");
+        WriteFile(dir / "IMGUNDO.TMP" / "keep", "x");
         std::string out;
         EXPECT_EQ(RunScript(dir, "key Up Enter\nwait 30\n", &out), 1) << out;
         EXPECT_TRUE(Has(out, "IMGUNDO.TMP")) << out;
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
         EXPECT_EQ(WorldBytes(dir), before);
+        EXPECT_EQ(ReadFile(dir / "IMGUNDO.TMP" / "keep"), "x");
     }
 }
 
