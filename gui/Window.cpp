@@ -258,6 +258,10 @@ ModalWindow::ModalWindow(gfx::GraphicsContext& context, std::string_view title, 
     *context.sceneImage = frame;
 }
 
+ModalWindow::~ModalWindow() {
+    if (window_.isDragging != 0) context_.dragLock = 0;
+}
+
 void ModalWindow::Update() { UpdateWindow(context_, window_, buttons_, windowImage_, *context_.frameImage); }
 
 }  // namespace gui

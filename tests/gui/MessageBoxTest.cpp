@@ -92,6 +92,14 @@ TEST(MessageBoxTest, YesNoFormAnswersKeysAndClicks) {
     }
 }
 
+TEST(MessageBoxTest, AnswerGivenDuringADragLeavesTheNextBoxClickable) {
+    Box box("move 165 93\npress\nwait 2\nmove 165 113\nwait 2\nkey y\nwait 2\nrelease\nwait 2\n" +
+            Click(kNoX, kNoY));
+    EXPECT_EQ(gui::ConfirmBox(box.context, kMessage, 223, 216, 213, 211, box.cursor, box.font), -1);
+    EXPECT_EQ(box.context.dragLock, 0);
+    EXPECT_EQ(gui::ConfirmBox(box.context, kMessage, 223, 216, 213, 211, box.cursor, box.font), 0);
+}
+
 TEST(MessageBoxTest, ConfirmBoxIsTrueOnlyForYes) {
     Box yes("key Enter\n");
     EXPECT_EQ(gui::ConfirmBox(yes.context, kMessage, 223, 216, 213, 211, yes.cursor, yes.font), -1);
