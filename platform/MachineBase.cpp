@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <iostream>
 
 #include "platform/Font8x8.h"
+#include "platform/Keys.h"
+#include "platform/Screenshot.h"
 
 namespace platform {
 
@@ -118,6 +121,11 @@ void MachineBase::PushKey(std::string_view key) {
 }
 
 bool MachineBase::AppendKey(std::string key) {
+    // The screenshot key never reaches the program, whichever screen is waiting for keys.
+    if (IsGraphicsMode() && IsExtendedKey(key, scan::kF12)) {
+        TakeScreenshot(*this, std::cerr);
+        return true;
+    }
     if (key.empty() || KeysFull()) return false;
     keys_.push_back(std::move(key));
     return true;

@@ -32,6 +32,6 @@ ensure_deps() {
   fi
 }
 
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev)
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libhwy-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth libxtst-dev
   graphviz parallel slurm-wlm munge)

@@ -6,6 +6,7 @@
 
 #include "geometry/AngleTables.h"
 #include "sim/Brain.h"
+#include "sim/BrainKernels.h"
 #include "sim/Inheritance.h"
 #include "sim/Turn.h"
 
@@ -225,9 +226,9 @@ void SenseInputs(World& world, int i) {
         s[9 + g] = nearest[r].distance;
         s[10 + g] = u.energy;
         if (r < 4) {
-            world.ReadBrain(unit, world.otherBuffer);
-            for (int k = 0; k < 4; ++k) s[26 + g + k] = world.otherBuffer.Output(252 + k);
-            s[11 + g] = BrainDifference(world.actingBuffer, world.otherBuffer);
+            const std::uint8_t* other = world.PeekBrain(unit, world.otherBuffer);
+            for (int k = 0; k < 4; ++k) s[26 + g + k] = other[(252 + k) * kNeuronBytes];
+            s[11 + g] = kernels::BrainDifference(world.actingBuffer.bytes.data(), other);
         } else {
             s[11 + g] = u.variety;
         }

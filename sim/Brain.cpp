@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "sim/BrainKernels.h"
 #include "sim/World.h"
 
 namespace sim {
@@ -73,18 +74,7 @@ std::uint8_t ApplyConnection(int c, int f, int code) {
     return flt != 0 ? ApplyFilter(flt, a, f) : static_cast<std::uint8_t>(a);
 }
 
-void EvaluateBrain(std::uint8_t* brain) {
-    for (int n = 0; n < kNeurons; ++n) {
-        std::uint8_t* neuron = brain + n * kNeuronBytes;
-        const int c = neuron[0];
-        for (int k = 0; k < 4; ++k) {
-            const int code = neuron[2 + 2 * k];
-            if ((code & 15) == 0) continue;
-            std::uint8_t& target = brain[neuron[1 + 2 * k] * kNeuronBytes];
-            target = ApplyConnection(c, target, code);
-        }
-    }
-}
+void EvaluateBrain(std::uint8_t* brain) { kernels::EvaluateBrain(brain); }
 
 std::string OperatorName(int i) { return std::string(kOperatorNames.substr(static_cast<std::size_t>(i) * 7, 7)); }
 std::string FilterName(int i) { return std::string(kFilterNames.substr(static_cast<std::size_t>(i) * 7, 7)); }

@@ -4,17 +4,14 @@
 #include <cstdlib>
 #include <utility>
 
+#include "sim/BrainKernels.h"
+
 namespace sim {
 
 void Recombine(Random& random, const BrainRecord& parent, const BrainRecord& mate, BrainRecord& child) {
-    for (int p = 0; p < kBrainBytes; ++p) {
-        const int r8 = random.BelowPowerOfTwo(3);
-        std::uint8_t a = (r8 & 2) ? parent.Secondary()[p] : parent.Primary()[p];
-        std::uint8_t b = (r8 & 1) ? mate.Secondary()[p] : mate.Primary()[p];
-        if (r8 > 3) std::swap(a, b);
-        child.Primary()[p] = a;
-        child.Secondary()[p] = b;
-    }
+    std::uint64_t state = random.State();
+    kernels::Recombine(state, parent.bytes.data(), mate.bytes.data(), child.bytes.data());
+    random.Seed(state);
 }
 
 void MutateBrain(Random& random, std::uint8_t* primary, int count) {
@@ -33,23 +30,7 @@ int MutateOnce(Random& random, std::uint8_t* primary) {
 }
 
 std::uint8_t BrainDifference(const BrainRecord& a, const BrainRecord& b) {
-    const std::uint8_t* pa = a.Primary();
-    const std::uint8_t* pb = b.Primary();
-    int n = 0;
-    for (int k = 0; k < kNeurons; ++k) {
-        const std::uint8_t* na = pa + k * kNeuronBytes;
-        const std::uint8_t* nb = pb + k * kNeuronBytes;
-        if (k >= 252 && na[0] != nb[0]) ++n;
-        for (int c = 0; c < 4; ++c) {
-            const int ca = na[2 + 2 * c];
-            const int cb = nb[2 + 2 * c];
-            if ((ca & 15) == 0 && (cb & 15) == 0) continue;
-            if (na[1 + 2 * c] != nb[1 + 2 * c]) ++n;
-            if (ca != cb) ++n;
-        }
-        if (n > 255) return 255;
-    }
-    return static_cast<std::uint8_t>(n);
+    return kernels::BrainDifference(a.bytes.data(), b.bytes.data());
 }
 
 void MakeFounderEgg(World& world, int slot) {
@@ -143,8 +124,10 @@ void TryLayEgg(World& world, int i) {
     world.Moved(slot);
     parent.energy = static_cast<std::uint8_t>(std::nearbyint(e * kKeptShare));
 
-    world.ReadBrain(mate, world.otherBuffer);
-    Recombine(world.random, world.actingBuffer, world.otherBuffer, world.offspringBuffer);
+    const std::uint8_t* mateRecord = world.PeekBrain(mate, world.otherBuffer);
+    std::uint64_t state = world.random.State();
+    kernels::Recombine(state, world.actingBuffer.bytes.data(), mateRecord, world.offspringBuffer.bytes.data());
+    world.random.Seed(state);
     MutateBrain(world.random, world.offspringBuffer.Primary(), world.mutationCount);
     world.WriteBrain(slot, world.offspringBuffer);
 }

@@ -12,8 +12,11 @@ public:
     void Seed(std::uint64_t seed) { state_ = seed; }
     std::uint64_t State() const { return state_; }
 
+    // Each draw steps the state by this constant, so draw k from a state is known in advance.
+    static constexpr std::uint64_t kGamma = 0x9E3779B97F4A7C15ULL;
+
     std::uint64_t Next() {
-        state_ += 0x9E3779B97F4A7C15ULL;
+        state_ += kGamma;
         std::uint64_t z = state_;
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;

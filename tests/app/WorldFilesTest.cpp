@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "app/WorldFiles.h"
@@ -165,6 +166,32 @@ TEST(BrainFile, RecordsLiveInTheFileItself) {
     file.Read(2, partial);
     EXPECT_EQ(partial.bytes[9], 5);
     EXPECT_EQ(partial.bytes[10], 0);
+}
+
+// Records read in place are the file's bytes as they stand, a later write included; a record the
+// file does not hold whole is not lent.
+TEST(BrainFile, WholeRecordsAreLentFromTheMap) {
+    TestDir dir;
+    sim::BrainRecord record;
+    for (int i = 0; i < sim::kRecordBytes; ++i) record.bytes[i] = static_cast<std::uint8_t>(i * 3);
+    {
+        BrainFile file(dir / kBrainsFile, 81, true);
+        EXPECT_EQ(file.Peek(1), nullptr);  // empty file
+        file.Write(3, record);
+        const std::uint8_t* lent = file.Peek(3);
+        ASSERT_NE(lent, nullptr);
+        EXPECT_TRUE(std::equal(record.bytes.begin(), record.bytes.end(), lent));
+        ASSERT_NE(file.Peek(1), nullptr);
+        EXPECT_EQ(file.Peek(1)[77], 0);
+        record.bytes[77] = 1;
+        file.Write(3, record);
+        EXPECT_EQ(file.Peek(3)[77], 1);
+        for (int outside : {-1, 0, 4, 81, 82}) EXPECT_EQ(file.Peek(outside), nullptr) << outside;
+    }
+    WriteFile(dir / kBrainsFile, std::string(sim::kRecordBytes + 10, '\x05'));
+    BrainFile file(dir / kBrainsFile, 81, false);
+    EXPECT_NE(file.Peek(1), nullptr);
+    EXPECT_EQ(file.Peek(2), nullptr) << "the file ends inside record 2";
 }
 
 TEST(WorldFiles, EraseRemovesTheFourFilesEvenIfSomeAreGone) {

@@ -31,6 +31,12 @@ public:
         log.push_back({'R', recordNumber});
         into = recordNumber < static_cast<std::int32_t>(records.size()) ? records[recordNumber] : sim::BrainRecord{};
     }
+    // Like the mapped file: records inside are lent in place, those past the end are read.
+    const std::uint8_t* Peek(std::int32_t recordNumber) override {
+        if (recordNumber >= static_cast<std::int32_t>(records.size())) return nullptr;
+        log.push_back({'R', recordNumber});
+        return records[recordNumber].bytes.data();
+    }
     void Write(std::int32_t recordNumber, const sim::BrainRecord& from) override {
         log.push_back({'W', recordNumber});
         Grow(recordNumber);

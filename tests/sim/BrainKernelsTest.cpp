@@ -1,0 +1,156 @@
+// Every SIMD target the processor runs, the scalar baseline among them, against the plain loops on
+// the same records.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "sim/BrainKernels.h"
+#include "tests/sim/PlainBrains.h"
+
+namespace {
+
+using sim::BrainRecord;
+
+// A record of random bytes in which about one connection in `oneIn` is on: the others keep random
+// targets and filter bits with operator 0, as evolved brains do.
+BrainRecord RandomRecord(sim::Random& r, int oneIn) {
+    BrainRecord record;
+    for (auto& byte : record.bytes) byte = static_cast<std::uint8_t>(r.Below(256));
+    for (int half = 0; half < 2; ++half)
+        for (int n = 0; n < sim::kNeurons; ++n)
+            for (int k = 0; k < 4; ++k) {
+                std::uint8_t& code = record.bytes[half * sim::kBrainBytes + n * 9 + 2 + 2 * k];
+                if (r.Below(oneIn) != 0) code &= 0xF0;
+                else if ((code & 15) == 0) code |= 1;
+            }
+    return record;
+}
+
+// The parent with `changes` random bytes of its primary brain changed: a typical neighbour.
+BrainRecord Mutated(sim::Random& r, BrainRecord record, int changes) {
+    for (int i = 0; i < changes; ++i) record.bytes[r.Below(sim::kBrainBytes)] = static_cast<std::uint8_t>(r.Below(256));
+    return record;
+}
+
+class EveryTarget : public ::testing::TestWithParam<std::int64_t> {
+protected:
+    void SetUp() override { sim::kernels::Use(GetParam()); }
+    void TearDown() override { sim::kernels::Use(0); }
+};
+
+std::string NameOf(const ::testing::TestParamInfo<std::int64_t>& info) {
+    std::string name = sim::kernels::TargetName(info.param);
+    std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, EveryTarget, ::testing::ValuesIn(sim::kernels::Targets()), NameOf);
+
+TEST(BrainKernelTargets, TheScalarBaselineIsBuiltAndRuns) {
+    const auto targets = sim::kernels::Targets();
+    ASSERT_FALSE(targets.empty());
+    const bool scalar = std::any_of(targets.begin(), targets.end(), [](std::int64_t t) {
+        const std::string name = sim::kernels::TargetName(t);
+        return name.find("EMU128") != std::string::npos || name.find("SCALAR") != std::string::npos;
+    });
+    EXPECT_TRUE(scalar) << "no scalar target among " << targets.size();
+}
+
+TEST_P(EveryTarget, BrainDifferenceAgreesWithThePlainCount) {
+    sim::Random r(11);
+    struct Case {
+        const char* what;
+        BrainRecord a, b;
+    };
+    std::vector<Case> cases;
+    for (int oneIn : {1, 4, 36, 1000}) {
+        const BrainRecord a = RandomRecord(r, oneIn);
+        cases.push_back({"unrelated", a, RandomRecord(r, oneIn)});
+        for (int changes : {0, 1, 5, 40, 300}) cases.push_back({"neighbour", a, Mutated(r, a, changes)});
+    }
+    // Differences only where the rules ignore them: other neuron values, connections off in both.
+    BrainRecord quiet = RandomRecord(r, 36);
+    BrainRecord shadow = quiet;
+    for (int n = 0; n < 252; ++n) shadow.bytes[n * 9] ^= 0x5A;
+    for (int n = 0; n < sim::kNeurons; ++n)
+        for (int k = 0; k < 4; ++k)
+            if ((quiet.bytes[n * 9 + 2 + 2 * k] & 15) == 0) {
+                shadow.bytes[n * 9 + 1 + 2 * k] ^= 0xFF;
+                shadow.bytes[n * 9 + 2 + 2 * k] ^= 0xF0;
+            }
+    shadow.bytes[sim::kBrainBytes] ^= 1;  // the secondary brain never counts
+    cases.push_back({"ignored differences", quiet, shadow});
+    // Every connection turned on in one brain only, at the last neuron too.
+    BrainRecord off = RandomRecord(r, 1000000), on = off;
+    for (int n = 0; n < sim::kNeurons; ++n) on.bytes[n * 9 + 8] |= 1;
+    cases.push_back({"on in one only", off, on});
+
+    for (const Case& c : cases) {
+        EXPECT_EQ(sim::kernels::BrainDifference(c.a.bytes.data(), c.b.bytes.data()),
+                  plain::BrainDifference(c.a.Primary(), c.b.Primary()))
+            << c.what;
+        EXPECT_EQ(sim::kernels::BrainDifference(c.b.bytes.data(), c.a.bytes.data()),
+                  plain::BrainDifference(c.b.Primary(), c.a.Primary()))
+            << c.what << " (swapped)";
+    }
+    EXPECT_EQ(sim::kernels::BrainDifference(quiet.bytes.data(), shadow.bytes.data()), 0);
+    EXPECT_EQ(sim::kernels::BrainDifference(off.bytes.data(), on.bytes.data()), 255);
+}
+
+TEST_P(EveryTarget, RecombineDrawsAndPicksAsOneDrawPerByte) {
+    sim::Random r(5);
+    // Seeds near the wrap of the 64-bit state as well.
+    for (std::uint64_t seed : {0ULL, 1ULL, 0xFFFFFFFFFFFFFFF0ULL, 0x123456789ABCDEFULL}) {
+        const BrainRecord parent = RandomRecord(r, 4), mate = RandomRecord(r, 4);
+        BrainRecord expected, child;
+        sim::Random reference(seed);
+        plain::Recombine(reference, parent.bytes.data(), mate.bytes.data(), expected.bytes.data());
+        std::uint64_t state = seed;
+        sim::kernels::Recombine(state, parent.bytes.data(), mate.bytes.data(), child.bytes.data());
+        EXPECT_EQ(child.bytes, expected.bytes) << "seed " << seed;
+        EXPECT_EQ(state, reference.State()) << "seed " << seed;
+    }
+    // A child of one parent with itself, both brains alike, is that brain.
+    BrainRecord same = RandomRecord(r, 4), child;
+    std::copy(same.Primary(), same.Primary() + sim::kBrainBytes, same.Secondary());
+    std::uint64_t state = 9;
+    sim::kernels::Recombine(state, same.bytes.data(), same.bytes.data(), child.bytes.data());
+    EXPECT_EQ(child.bytes, same.bytes);
+}
+
+TEST_P(EveryTarget, EvaluateBrainAgreesWithThePlainPass) {
+    sim::Random r(3);
+    std::vector<BrainRecord> brains;
+    for (int oneIn : {1, 2, 36, 1000000}) brains.push_back(RandomRecord(r, oneIn));
+    // Connections into the neuron itself and into earlier neurons, four onto one target.
+    BrainRecord loops = RandomRecord(r, 1);
+    for (int n = 0; n < sim::kNeurons; ++n) {
+        loops.bytes[n * 9 + 1] = static_cast<std::uint8_t>(n);
+        loops.bytes[n * 9 + 3] = static_cast<std::uint8_t>(n / 2);
+        loops.bytes[n * 9 + 5] = loops.bytes[n * 9 + 7] = 255;
+    }
+    brains.push_back(loops);
+    for (BrainRecord& brain : brains) {
+        BrainRecord expected = brain;
+        // Several passes in a row, as on successive turns: values carry over.
+        for (int pass = 0; pass < 3; ++pass) {
+            plain::EvaluateBrain(expected.Primary());
+            sim::kernels::EvaluateBrain(brain.Primary());
+            ASSERT_EQ(brain.bytes, expected.bytes) << "pass " << pass;
+        }
+    }
+}
+
+TEST(BrainKernelConnect, EveryCodeAndPairOfValuesGivesTheRuleByte) {
+    int wrong = 0;
+    for (int code = 0; code < 256; ++code)
+        for (int c = 0; c < 256; ++c)
+            for (int f = 0; f < 256; ++f)
+                if (sim::kernels::Connect(c, f, code) != sim::ApplyConnection(c, f, code) && ++wrong <= 5)
+                    ADD_FAILURE() << "code " << code << ", c " << c << ", f " << f;
+    EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
