@@ -1,7 +1,9 @@
 // The experiment tools through the real program: run directories, the statistics log, the
 // history and brain exports.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -203,6 +205,19 @@ TEST(RunLog, BadLogsAndOptionsGetOneLineAndChangeNothing) {
         EXPECT_EQ(ReadFile(dir / "notes.txt"), "my own notes\nkeep them\n");
         EXPECT_FALSE(fs::exists(dir / app::kEnvironFile)) << c.args << ": no turn ran";
     }
+}
+
+TEST(RunLog, OneLogServesOneRunAtATime) {
+    TestDir dir;
+    WriteFile(dir / "run.csv", std::string(app::kRunLogHeader) + "\n");
+    const int fd = ::open((dir / "run.csv").c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);  // as a run that logs there holds it
+    const Outcome r = Terravox(dir.path(), "--headless --units 80 --turns 2 --seed 1 --log run.csv");
+    ::close(fd);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("run.csv: the log is in use by another run"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / app::kEnvironFile));
 }
 
 TEST(RunDirectory, WorldLivesInTheDirectoryAndNamedFilesWhereTheRunStarted) {
