@@ -27,6 +27,10 @@ constexpr ModeSize kModes[] = {{320, 320, 200}, {640, 640, 480}, {800, 800, 600}
 }  // namespace
 
 void CatchQuitSignals() {
+    // Once only: a later call must not re-arm a handler that a first signal has already spent.
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
     for (int s : {SIGINT, SIGTERM}) {
         auto previous = std::signal(s, OnQuitSignal);
         if (previous != SIG_DFL && previous != SIG_ERR) std::signal(s, previous);
