@@ -1,23 +1,18 @@
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
 #include "geometry/AngleTables.h"
+#include "sim/Bearings.h"
 #include "sim/Brain.h"
 #include "sim/BrainKernels.h"
 #include "sim/Inheritance.h"
+#include "sim/PhaseTicks.h"
 #include "sim/Turn.h"
 
 namespace sim {
 namespace {
-
-using PhaseClock = std::chrono::steady_clock;
-
-float Seconds(PhaseClock::time_point from, PhaseClock::time_point to) {
-    return std::chrono::duration<float>(to - from).count();
-}
 
 int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 
@@ -209,9 +204,7 @@ void SenseInputs(World& world, int i) {
     const BioUnit& self = world.units[i];
     auto& s = world.sensorValues;
     const auto& nearest = world.nearest;
-    auto direction = [&](const BioUnit& u) {
-        return DegToCode(geometry::BearingDegrees(self.x, self.y, u.x, u.y));
-    };
+    auto direction = [&](const BioUnit& u) { return BearingCode(u.x - self.x, u.y - self.y); };
     for (int r = 0; r < 2; ++r) {
         const BioUnit& u = world.units[nearest[r].unit];
         s[4 + 2 * r] = direction(u);
@@ -274,17 +267,17 @@ void ProcessAnimal(World& world, TurnHost& host, int i) {
     }
     ++world.kindCounts[2];
 
-    const auto t0 = PhaseClock::now();
+    const auto t0 = PhaseTicksNow();
     InteractionScan(world, i);
-    const auto t1 = PhaseClock::now();
+    const auto t1 = PhaseTicksNow();
     Sense(world, i);
-    const auto t2 = PhaseClock::now();
+    const auto t2 = PhaseTicksNow();
 
     BrainView brain = world.actingBuffer.PrimaryView();
     for (int n = 0; n < 34; ++n) brain.Value(n) = static_cast<std::uint8_t>(world.sensorValues[n]);
     EvaluateBrain(brain.Bytes());
     world.WriteBrain(i, world.actingBuffer);
-    const auto t3 = PhaseClock::now();
+    const auto t3 = PhaseTicksNow();
 
     BioUnit& u = world.units[i];
     const int speed = world.actingBuffer.Output(254);
@@ -300,9 +293,9 @@ void ProcessAnimal(World& world, TurnHost& host, int i) {
         world.Moved(i);
     }
 
-    const auto t4 = PhaseClock::now();
+    const auto t4 = PhaseTicksNow();
     TryLayEgg(world, i);
-    const auto t5 = PhaseClock::now();
+    const auto t5 = PhaseTicksNow();
 
     std::int32_t age = u.Age() + 1;
     world.worldStats[AgeSum] += age;
@@ -322,10 +315,10 @@ void ProcessAnimal(World& world, TurnHost& host, int i) {
         u.energy = static_cast<std::uint8_t>(e);
     }
 
-    world.interactTime += Seconds(t0, t1);
-    world.senseTime += Seconds(t1, t2);
-    world.thinkTime += Seconds(t2, t3);
-    world.breedTime += Seconds(t4, t5);
+    world.phaseTicks[0] += t1 - t0;
+    world.phaseTicks[1] += t2 - t1;
+    world.phaseTicks[2] += t3 - t2;
+    world.phaseTicks[3] += t5 - t4;
     Draw(world, host, i);
 }
 

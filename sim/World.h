@@ -130,6 +130,8 @@ public:
     std::int16_t walkPhase = 0;
     std::int16_t cachedColour = -1;
     float interactTime = 0, senseTime = 0, thinkTime = 0, breedTime = 0;
+    // Ticks of the four phases not yet turned into seconds (at the end of RunTurn).
+    std::array<std::uint64_t, 4> phaseTicks{};
     double turnStart = 0;
 
     std::array<std::int16_t, 34> sensorValues{};

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -267,6 +268,19 @@ TEST_F(AnimalStep, AgeingSaturatesAt16777215) {
     }
     Step(0);
     EXPECT_EQ(world.units[0].Age(), 16'777'215) << "stays in later turns";
+}
+
+// The four phases are timed by ticks and turned into seconds at the end of the turn: each share
+// is there, and together they fit inside the time the turn took.
+TEST_F(SimTest, PhaseTimersAddUpToNoMoreThanTheTurn) {
+    for (int slot = 0; slot < 40; ++slot) PutAnimal(slot, 3 * slot, 100, 200, Outputs{10, 0, 1, 255});
+    FillFreeWithPlants();
+    const auto start = std::chrono::steady_clock::now();
+    Turn();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (float phase : {world.interactTime, world.senseTime, world.thinkTime}) EXPECT_GT(phase, 0.0f);
+    EXPECT_GE(world.breedTime, 0.0f);
+    EXPECT_LE(world.interactTime + world.senseTime + world.thinkTime + world.breedTime, took * 1.01);
 }
 
 TEST_F(AnimalStep, AgeSumAndEldestCollectTheNewAges) {
