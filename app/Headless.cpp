@@ -4,38 +4,15 @@
 
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 
 #include "app/Seed.h"
 #include "app/WorldSession.h"
+#include "platform/MachineBase.h"
 
 namespace app {
 namespace {
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-extern "C" void RequestStop(int) { stopRequested = 1; }
-
-class StopSignals {
-public:
-    StopSignals() {
-        struct sigaction action {};
-        action.sa_handler = RequestStop;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &oldInt_);
-        sigaction(SIGTERM, &action, &oldTerm_);
-    }
-    ~StopSignals() {
-        sigaction(SIGINT, &oldInt_, nullptr);
-        sigaction(SIGTERM, &oldTerm_, nullptr);
-    }
-
-private:
-    struct sigaction oldInt_ {};
-    struct sigaction oldTerm_ {};
-};
 
 struct Counts {
     int autotrophs = 0, animals = 0, eggs = 0;
@@ -86,8 +63,6 @@ int RunHeadless(const Options& options, RunLog* log) {
     FileHost host(session.Dir());
     const double runStart = host.Clock();
     const bool progress = ::isatty(STDERR_FILENO) != 0;
-    StopSignals signals;
-    stopRequested = 0;
 
     const auto started = Clock::now();
     auto lastShown = started;
@@ -95,7 +70,9 @@ int RunHeadless(const Options& options, RunLog* log) {
     std::int64_t passesShown = 0;
     bool hourlyEnd = false;
     try {
-        while (!stopRequested && (!options.turns || passes < *options.turns)) {
+        // The signal handlers come first thing in main: a signal during start-up is kept, and
+        // then no pass runs.
+        while (!platform::QuitSignalled() && (!options.turns || passes < *options.turns)) {
             sim::RunTurn(world, host);
             session.CompletePass();
             if (log) log->Record(world);

@@ -1,3 +1,4 @@
+#include <csignal>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -9,8 +10,13 @@
 #include "app/Program.h"
 #include "app/RunDirectory.h"
 #include "app/RunLog.h"
+#include "platform/MachineBase.h"
 
 int main(int argc, char** argv) {
+    // Before any other work: a SIGINT or SIGTERM at any moment ends the run cleanly, and a file
+    // size limit is a write error reported with its file, not a death by signal.
+    platform::CatchQuitSignals();
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::vector<std::string> args(argv + 1, argv + argc);
     const app::OptionsResult parsed = app::ParseOptions(args);
     if (!parsed.error.empty()) {

@@ -108,7 +108,7 @@ void DrawMainScreen(Screen& screen) {
     gfx::DrawVLine(gfx::DrawMode::Solid, maxX, 0, kPanelDark, 0, maxY, scene);
 
     const int charH = gfx::CharHeight(font);
-    gfx::DrawText("(c) ALife", 261, 4, font, scene);
+    // The credit line at (261, 4) is left empty.
     gfx::DrawText("Terravox", 261, charH + 5, font, scene);
     gfx::DrawText("v 2.5-r09", 261, 2 * charH + 5, font, scene);
     auto separator = [&](int y) {

@@ -3,14 +3,15 @@
 #include <chrono>
 #include <cmath>
 #include <iostream>
-#include <optional>
 #include <thread>
 
 #include "app/BrainEditor.h"
 #include "app/ExitScreen.h"
+#include "app/FoundBox.h"
 #include "app/HelpCommand.h"
 #include "app/MainScreen.h"
 #include "app/Seed.h"
+#include "app/SetUp.h"
 #include "gfx/DataError.h"
 #include "gfx/Draw.h"
 #include "gfx/Mouse.h"
@@ -92,16 +93,23 @@ void DispatchClick(Screen& screen, WorldSession& session, ScreenHost& host, Edit
 // Continues the stored world, or sets up a new one; false when the user left or erased the
 // stored world instead. Nobody is there to answer in the unattended run: it continues, or makes
 // the world the options ask for.
-bool SelectWorld(Screen& /*screen*/, WorldSession& session, ScreenHost& host, const Options& options) {
+bool SelectWorld(Screen& screen, WorldSession& session, ScreenHost& host, const Options& options) {
     sim::World& world = session.World();
     if (WorldExists(session.Dir())) {
+        const FoundAnswer answer =
+            options.Batch() ? FoundAnswer::Continue : ShowFoundBox(screen, options.rdMode, session.Dir());
+        if (answer != FoundAnswer::Continue) return false;
         bool graphView = false;
         session.ContinueStored(graphView);
         if (graphView) host.keyCommand = "G";
         if (options.Batch() && world.viewMode == 2) world.viewMode = -1;  // nobody is there to unpause it
         return true;
     }
-    session.CreateNew(options.units.value_or(kDefaultUnits));
+    // A number given beforehand answers the question: nothing to show.
+    if (options.units || options.Batch())
+        session.CreateNew(options.units.value_or(kDefaultUnits));
+    else
+        SetUpWorld(screen, session);
     return true;
 }
 

@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "gfxext/FileSearch.h"
@@ -19,53 +19,121 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string SystemError(const fs::path& path, const char* what) {
-    return path.filename().string() + ": " + what + ": " + std::strerror(errno);
+constexpr const char* kSavedFiles[] = {kEnvironFile, kBiostatFile, kHistoryFile};
+constexpr const char* kWorldFiles[] = {kBrainsFile, kHistoryFile, kEnvironFile, kBiostatFile};
+// Five numbers of at most eleven characters each, with blanks and line ends: far below this.
+constexpr std::int64_t kEnvironFileLimit = 1024;
+
+std::string SystemError(const fs::path& path, const char* what, int error = errno) {
+    return path.filename().string() + ": " + what + ": " + std::strerror(error);
 }
 
-// Writes the whole file beside the old one and renames it over it.
-void ReplaceFile(const fs::path& path, const std::string& bytes) {
-    const fs::path temporary = fs::path(path).concat(".new");
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw WorldFileError(SystemError(temporary, "cannot create"));
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.Release()) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(FileDescriptor&&) = delete;
+    int Get() const { return fd_; }
+    int Release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    // Closes now; false (errno set) when the close reports a failed write.
+    bool Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+std::string NotRegular(const fs::path& path) { return path.filename().string() + ": not a regular file"; }
+
+// Opens the spare copy for rewriting in place. O_NONBLOCK: a FIFO in its place must not hang the
+// open; O_NOFOLLOW: the spare is ours, a link there could point the saves anywhere.
+FileDescriptor OpenSpare(const fs::path& spare, struct stat& st) {
+    FileDescriptor fd(::open(spare.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+    if (fd.Get() < 0) {
+        if (errno == ELOOP || errno == ENXIO || errno == EISDIR) throw WorldFileError(NotRegular(spare));
+        throw WorldFileError(SystemError(spare, "cannot create"));
+    }
+    if (::fstat(fd.Get(), &st) != 0) throw WorldFileError(SystemError(spare, "cannot read"));
+    if (!S_ISREG(st.st_mode)) throw WorldFileError(NotRegular(spare));
+    return fd;
+}
+
+// Writes the whole file into its spare copy and swaps the two names: the live name holds the
+// old or the new version at every moment, and no file is freed or made anew on each save.
+void ReplaceFile(const fs::path& path, std::string_view bytes) {
+    const fs::path spare = SpareFile(path);
+    struct stat st {};
+    FileDescriptor fd = OpenSpare(spare, st);
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::pwrite(fd.Get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            const std::string message = SystemError(path, "cannot write");
-            ::close(fd);
-            ::unlink(temporary.c_str());
-            throw WorldFileError(message);
+            throw WorldFileError(SystemError(path, "cannot write"));
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::close(fd) != 0) {
-        const std::string message = SystemError(path, "cannot write");
-        ::unlink(temporary.c_str());
-        throw WorldFileError(message);
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const std::string message = SystemError(path, "cannot replace");
-        ::unlink(temporary.c_str());
-        throw WorldFileError(message);
-    }
+    if (st.st_size > static_cast<off_t>(bytes.size()) && ::ftruncate(fd.Get(), static_cast<off_t>(bytes.size())) != 0)
+        throw WorldFileError(SystemError(path, "cannot write"));
+    if (!fd.Close()) throw WorldFileError(SystemError(path, "cannot write"));
+    if (::renameat2(AT_FDCWD, spare.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) return;
+    // No live file yet (the first save), or a file system that cannot exchange: rename over it.
+    if (errno != ENOENT && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        throw WorldFileError(SystemError(path, "cannot replace"));
+    if (::rename(spare.c_str(), path.c_str()) != 0) throw WorldFileError(SystemError(path, "cannot replace"));
 }
 
-std::string ReadWholeFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw WorldFileError(path.filename().string() + ": missing or unreadable");
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    if (in.bad()) throw WorldFileError(path.filename().string() + ": cannot read");
-    return contents.str();
+// Refuses a world file that exists but is not a regular file (a FIFO, a device, a folder).
+void RequireRegular(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return;  // a missing file is reported where it is needed
+    if (!S_ISREG(st.st_mode)) throw WorldFileError(NotRegular(path));
+}
+
+// Reads at most limit + 1 bytes, so that a file grown far past what it may hold costs nothing;
+// size is the file's size as the file system gives it.
+std::string ReadWorldFile(const fs::path& path, std::int64_t limit, std::int64_t& size) {
+    const std::string name = path.filename().string();
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.Get() < 0) {
+        if (errno == ENOENT) throw WorldFileError(name + ": missing");
+        throw WorldFileError(SystemError(path, "cannot open"));
+    }
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0) throw WorldFileError(SystemError(path, "cannot read"));
+    if (!S_ISREG(st.st_mode)) throw WorldFileError(NotRegular(path));
+    size = st.st_size;
+    std::string bytes(static_cast<std::size_t>(std::min<std::int64_t>(st.st_size, limit) + 1), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd.Get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw WorldFileError(SystemError(path, "cannot read"));
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+    size = std::max<std::int64_t>(size, static_cast<std::int64_t>(done));  // grown while read
+    return bytes;
 }
 
 void SyncFile(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.Get() >= 0) ::fsync(fd.Get());
 }
 
 struct Environ {
@@ -95,7 +163,8 @@ Environ ParseEnviron(const std::string& text) {
         const char* stop = line.data() + line.size();
         auto [ptr, ec] = std::from_chars(begin, stop, value);
         if (ec != std::errc() || ptr != stop)
-            throw WorldFileError(file + ": line " + std::to_string(lineNumber) + " is not a number: \"" + line + "\"");
+            throw WorldFileError(file + ": line " + std::to_string(lineNumber) + " is not a number: " +
+                                 QuoteFileText(line));
         values.push_back(value);
         if (values.size() > 5) break;
     }
@@ -110,8 +179,8 @@ void CheckRange(const char* name, std::int64_t value, std::int64_t low, std::int
                              std::to_string(low) + ".." + std::to_string(high));
 }
 
-void CheckSize(const char* file, std::size_t actual, std::int64_t expected, const std::string& why = "") {
-    if (static_cast<std::int64_t>(actual) != expected)
+void CheckSize(const char* file, std::int64_t actual, std::int64_t expected, const std::string& why = "") {
+    if (actual != expected)
         throw WorldFileError(std::string(file) + ": " + std::to_string(actual) + " bytes, expected " +
                              std::to_string(expected) + why);
 }
@@ -121,24 +190,33 @@ void CheckSize(const char* file, std::size_t actual, std::int64_t expected, cons
 // ---- BRAINS.DAT ----
 
 BrainFile::BrainFile(const fs::path& path, int maxRecords, bool truncate) : path_(path), maxRecords_(maxRecords) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : 0), 0644);
-    if (fd_ < 0) throw WorldFileError(SystemError(path, "cannot open"));
+    // Not emptied before it is known to be a regular file; O_NONBLOCK so that a FIFO cannot hang.
+    FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644));
+    if (fd.Get() < 0) {
+        if (errno == EISDIR) throw WorldFileError(NotRegular(path));
+        throw WorldFileError(SystemError(path, "cannot open"));
+    }
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
-        const std::string message = SystemError(path, "cannot read");
-        ::close(fd_);
-        throw WorldFileError(message);
+    if (::fstat(fd.Get(), &st) != 0) throw WorldFileError(SystemError(path, "cannot read"));
+    if (!S_ISREG(st.st_mode)) throw WorldFileError(NotRegular(path));
+    if (truncate && st.st_size != 0) {
+        if (::ftruncate(fd.Get(), 0) != 0) throw WorldFileError(SystemError(path, "cannot empty"));
+        st.st_size = 0;
     }
     size_ = st.st_size;
     // The map covers every record the world can have; only the part inside the file is touched.
     mapBytes_ = static_cast<std::size_t>(maxRecords_) * sim::kRecordBytes;
-    void* map = ::mmap(nullptr, mapBytes_, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
-    if (map == MAP_FAILED) {
-        const std::string message = SystemError(path, "cannot map");
-        ::close(fd_);
-        throw WorldFileError(message);
+    // Every block the map can touch is backed now (a file from elsewhere may have holes), so that
+    // a full disk is an error here and not a SIGBUS in the middle of a turn.
+    const std::int64_t mapped = std::min<std::int64_t>(size_, static_cast<std::int64_t>(mapBytes_));
+    if (mapped > 0) {
+        if (const int error = ::posix_fallocate(fd.Get(), 0, mapped); error != 0)
+            throw WorldFileError(SystemError(path, "cannot reserve space", error));
     }
+    void* map = ::mmap(nullptr, mapBytes_, PROT_READ | PROT_WRITE, MAP_SHARED, fd.Get(), 0);
+    if (map == MAP_FAILED) throw WorldFileError(SystemError(path, "cannot map"));
     map_ = static_cast<std::uint8_t*>(map);
+    fd_ = fd.Release();
 }
 
 BrainFile::~BrainFile() {
@@ -167,7 +245,9 @@ void BrainFile::Write(std::int32_t recordNumber, const sim::BrainRecord& from) {
     const std::int64_t offset = static_cast<std::int64_t>(recordNumber - 1) * sim::kRecordBytes;
     const std::int64_t end = offset + sim::kRecordBytes;
     if (end > size_) {
-        if (::ftruncate(fd_, end) != 0) throw WorldFileError(SystemError(path_, "cannot grow"));
+        // Reserved, not only lengthened: a page of the map that the disk cannot back would be a SIGBUS.
+        if (const int error = ::posix_fallocate(fd_, size_, end - size_); error != 0)
+            throw WorldFileError(SystemError(path_, "cannot grow", error));
         size_ = end;
     }
     std::memcpy(map_ + offset, from.bytes.data(), sim::kRecordBytes);
@@ -182,7 +262,52 @@ void BrainFile::Flush() {
 
 bool WorldExists(const fs::path& dir) {
     auto there = [&](const char* name) { return gfxext::FileExists((dir / name).string()) != 0; };
-    return there(kBrainsFile) && (there(kEnvironFile) || there(kBiostatFile));
+    return there(kBrainsFile) && there(kBiostatFile);
+}
+
+fs::path SpareFile(const fs::path& file) { return fs::path(file).concat(".spare"); }
+
+void CheckWorldFolder(const fs::path& dir) {
+    for (const char* name : kWorldFiles) RequireRegular(dir / name);
+    std::vector<fs::path> made;
+    try {
+        for (const char* name : kSavedFiles) {
+            const fs::path spare = SpareFile(dir / name);
+            struct stat st {};
+            const bool existed = ::lstat(spare.c_str(), &st) == 0;
+            OpenSpare(spare, st);
+            if (!existed) made.push_back(spare);
+        }
+    } catch (const WorldFileError&) {
+        for (const fs::path& spare : made) ::unlink(spare.c_str());
+        throw;
+    }
+}
+
+void ForgetOldWorld(const fs::path& dir) {
+    const fs::path mark = dir / kBiostatFile;
+    if (::unlink(mark.c_str()) != 0 && errno != ENOENT) throw WorldFileError(SystemError(mark, "cannot remove"));
+}
+
+std::string QuoteFileText(std::string_view text) {
+    constexpr std::size_t kShown = 40;
+    std::string quoted = "\"";
+    for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\r') quoted += "\\r";
+        else if (c == '\n') quoted += "\\n";
+        else if (c == '\t') quoted += "\\t";
+        else if (c == '\\' || c == '"') (quoted += '\\') += static_cast<char>(c);
+        else if (c < 0x20 || c >= 0x7F) {
+            constexpr char kHex[] = "0123456789abcdef";
+            ((quoted += "\\x") += kHex[c >> 4]) += kHex[c & 15];
+        } else {
+            quoted += static_cast<char>(c);
+        }
+    }
+    quoted += '"';
+    if (text.size() > kShown) quoted += "...";
+    return quoted;
 }
 
 std::string FormatEnvironLine(std::int64_t value) {
@@ -215,9 +340,16 @@ std::string HistoryBytes(const sim::HistoryTable& history) {
 
 bool LoadWorld(sim::World& world, const fs::path& dir) {
     // Everything is read and checked first; the world changes only when all of it is sound.
-    const std::string history = ReadWholeFile(dir / kHistoryFile);
-    CheckSize(kHistoryFile, history.size(), kHistoryFileBytes);
-    const Environ env = ParseEnviron(ReadWholeFile(dir / kEnvironFile));
+    // Nothing odd in place of a world file is opened for reading: a FIFO would hang, a device
+    // would never end.
+    for (const char* name : kWorldFiles) RequireRegular(dir / name);
+    std::int64_t size = 0;
+    const std::string history = ReadWorldFile(dir / kHistoryFile, kHistoryFileBytes, size);
+    CheckSize(kHistoryFile, size, kHistoryFileBytes);
+    const std::string environ = ReadWorldFile(dir / kEnvironFile, kEnvironFileLimit, size);
+    if (size > kEnvironFileLimit)
+        throw WorldFileError(std::string(kEnvironFile) + ": " + std::to_string(size) + " bytes, too long for five numbers");
+    const Environ env = ParseEnviron(environ);
     CheckRange("turn", env.turn, 0, sim::kTurnLimit);
     CheckRange("mutation count", env.mutationCount, 0, 255);
     CheckRange("maxUnit", env.maxUnit, sim::kMinUnits, sim::kMaxUnits);
@@ -225,8 +357,8 @@ bool LoadWorld(sim::World& world, const fs::path& dir) {
         throw WorldFileError(std::string(kEnvironFile) + ": view mode " + std::to_string(env.viewMode) +
                              " is not -1, 0 or 2");
     CheckRange("last extinction", env.lastExtinction, INT32_MIN, INT32_MAX);
-    const std::string biostat = ReadWholeFile(dir / kBiostatFile);
-    CheckSize(kBiostatFile, biostat.size(), (env.maxUnit + 1) * 9,
+    const std::string biostat = ReadWorldFile(dir / kBiostatFile, (env.maxUnit + 1) * 9, size);
+    CheckSize(kBiostatFile, size, (env.maxUnit + 1) * 9,
               " for " + std::to_string(env.maxUnit) + " units");
     // Every slot, used or free, holds a position inside the field from its first placing on.
     for (std::size_t i = 0; i * 9 < biostat.size(); ++i) {
@@ -262,9 +394,19 @@ void SaveHistory(const sim::HistoryTable& history, const fs::path& dir) {
 }
 
 void EraseWorld(const fs::path& dir) {
-    for (const char* name : {kBrainsFile, kHistoryFile, kEnvironFile, kBiostatFile}) {
+    for (const char* name : kWorldFiles) {
         std::error_code ec;
         fs::remove(dir / name, ec);  // a file already gone is no reason to stop erasing
+    }
+    RemoveSpareFiles(dir);
+}
+
+void RemoveSpareFiles(const fs::path& dir) {
+    for (const char* name : kSavedFiles) {
+        // Only ever a file of ours: whatever else stands at that name is left alone.
+        const fs::path spare = SpareFile(dir / name);
+        struct stat st {};
+        if (::lstat(spare.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(spare.c_str());
     }
 }
 

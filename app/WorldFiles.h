@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "sim/World.h"
 
@@ -26,10 +27,12 @@ public:
 
 // BRAINS.DAT, open for the whole run. Records are read and written through a shared memory map
 // of the file itself, so there is no second copy that could disagree with it; bytes past the end
-// of the file read as 0, and writing a record past the end extends the file.
+// of the file read as 0, and writing a record past the end extends the file, with its disk space
+// reserved first so that a full disk is a WorldFileError, never a fault in the map.
 class BrainFile : public sim::BrainStore {
 public:
-    // Opens (creating if absent, emptying if truncate) the file for records of maxRecords.
+    // Opens (creating if absent, emptying if truncate) the file for records of maxRecords; refuses
+    // anything but a regular file before changing it.
     BrainFile(const std::filesystem::path& path, int maxRecords, bool truncate);
     ~BrainFile() override;
     BrainFile(const BrainFile&) = delete;
@@ -51,23 +54,46 @@ private:
     int maxRecords_ = 0;
 };
 
-// A stored world is one that finished at least one turn: BRAINS.DAT with ENVIRON.DAT and
-// BIOSTAT.DAT beside it. A BRAINS.DAT alone is a set-up cut off before its first save.
+// A stored world is one that finished at least one turn: BRAINS.DAT with BIOSTAT.DAT beside it.
+// BIOSTAT.DAT is the last file a new world's first save writes, and no save ever leaves its name
+// empty, so any other mix (BRAINS.DAT alone, with HISTORY.DAT or ENVIRON.DAT, spare files) is a
+// set-up cut off before its first save, and a world that once saved whole always counts.
 bool WorldExists(const std::filesystem::path& dir = ".");
+
+// The spare copy of a saved file: each save rewrites it in place and then exchanges it with the
+// live name, so the live name always holds a whole version. Never read as part of a world.
+std::filesystem::path SpareFile(const std::filesystem::path& file);
+
+// Before the first turn: every world file present is a regular file, and the folder can take the
+// saves (the spare files are created there). Throws WorldFileError and changes nothing otherwise.
+void CheckWorldFolder(const std::filesystem::path& dir = ".");
+
+// A new world's set-up starts here: the mark of any earlier world goes first, so that the files
+// it leaves behind never pass for the new world if the set-up is cut short.
+void ForgetOldWorld(const std::filesystem::path& dir = ".");
 
 // Reads HISTORY.DAT, ENVIRON.DAT and BIOSTAT.DAT into the world after checking all three;
 // throws WorldFileError and changes nothing (neither the world nor a file) when one is bad.
 // Returns true when the stored view mode was the graph view (the first pass draws the graph).
 bool LoadWorld(sim::World& world, const std::filesystem::path& dir = ".");
 
-// Each file is written beside itself and renamed over the old one, so a kill never tears it.
+// Each file is written into its spare copy and exchanged with it (renamed over it where the file
+// system cannot exchange), so a kill never tears it and a failed write leaves it as it was.
+// ENVIRON.DAT goes before BIOSTAT.DAT (see WorldExists).
 void SaveTurnFiles(const sim::World& world, const std::filesystem::path& dir = ".");
 void SaveHistory(const sim::HistoryTable& history, const std::filesystem::path& dir = ".");
+// Deletes the four files (BRAINS.DAT first, so that a cut-off erase leaves no world) and the spares.
 void EraseWorld(const std::filesystem::path& dir = ".");
+// Removes the spare files at the end of a run; the world files stay as they are.
+void RemoveSpareFiles(const std::filesystem::path& dir = ".");
 void CreateQuitMarker(const std::filesystem::path& dir = ".");
 
 // Flushes the three small files to the disk (at the end of a run).
 void SyncWorldFiles(const std::filesystem::path& dir = ".");
+
+// Text from a file, quoted for a one-line message: control and non-ASCII bytes escaped (\r, \x01),
+// long texts cut.
+std::string QuoteFileText(std::string_view text);
 
 std::string FormatEnvironLine(std::int64_t value);
 std::string EnvironText(const sim::World& world);

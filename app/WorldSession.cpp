@@ -8,12 +8,15 @@ bool WorldSession::ContinueStored(bool& graphView) {
     if (!WorldExists(dir_)) return false;
     // Checked in full before anything is opened for writing: a bad world changes no file.
     graphView = LoadWorld(world_, dir_);
+    CheckWorldFolder(dir_);
     brains_ = std::make_unique<BrainFile>(dir_ / kBrainsFile, sim::kMaxUnits + 1, false);
     world_.brains = brains_.get();
     return true;
 }
 
 void WorldSession::CreateNew(int units, sim::CreateProgress* progress) {
+    CheckWorldFolder(dir_);
+    ForgetOldWorld(dir_);
     brains_ = std::make_unique<BrainFile>(dir_ / kBrainsFile, sim::kMaxUnits + 1, true);
     world_.brains = brains_.get();
     sim::CreateWorld(world_, units, progress);
@@ -29,11 +32,13 @@ void WorldSession::Exit(bool rdMode) {
     SaveHistory(world_.history, dir_);
     if (rdMode) CreateQuitMarker(dir_);
     Flush();
+    RemoveSpareFiles(dir_);
 }
 
 void WorldSession::HourlyEnd() {
     SaveHistory(world_.history, dir_);
     Flush();
+    RemoveSpareFiles(dir_);
 }
 
 void WorldSession::Flush() {

@@ -52,7 +52,8 @@ std::string MessageBox(gfx::GraphicsContext& context, bool isInput, std::string_
                       buttons, font, windowImage);
     gfx::Image& picture = modal.Picture();
     const int half = (width - 2) / 2;
-    const int fieldCells = width / cw - 2;
+    // A font of one-pixel glyphs has no pen advance: its field gets no cells rather than a fault.
+    const int fieldCells = cw > 0 ? width / cw - 2 : 0;
     if (!isInput) {
         DrawButton(buttons, 1, ch + 2, half + 1, ch + 6, kOkButton, picture);
         DrawButton(buttons, half + 1, ch + 2, half + 1, ch + 6, kNoButton, picture);

@@ -184,8 +184,12 @@ SceneSaveUnder::SceneSaveUnder(gfx::GraphicsContext& context, std::filesystem::p
     bytes.insert(bytes.end(), scene.Pixels().begin(), scene.Pixels().end());
 
     const std::string name = file_.filename().string();
+    // The name is replaced, never written through: a link left under it must not carry the
+    // picture into whatever file it points at.
+    std::error_code ignored;
+    std::filesystem::remove(file_, ignored);
     errno = 0;
-    std::FILE* out = std::fopen(file_.c_str(), "wb");
+    std::FILE* out = std::fopen(file_.c_str(), "wbx");
     if (out == nullptr) throw SaveUnderError(name, "cannot be written: " + Cause());
     errno = 0;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && std::fflush(out) == 0;
@@ -193,7 +197,6 @@ SceneSaveUnder::SceneSaveUnder(gfx::GraphicsContext& context, std::filesystem::p
     const bool closed = std::fclose(out) == 0;
     if (!written || !closed) {
         const std::string why = !written ? cause : Cause();
-        std::error_code ignored;
         std::filesystem::remove(file_, ignored);
         throw SaveUnderError(name, "cannot be written: " + why);
     }
@@ -253,6 +256,10 @@ ModalWindow::ModalWindow(gfx::GraphicsContext& context, std::string_view title, 
     gfx::Image& frame = *context.frameImage;
     if (tint) TintBackdrop(context, frame);
     *context.sceneImage = frame;
+}
+
+ModalWindow::~ModalWindow() {
+    if (window_.isDragging != 0) context_.dragLock = 0;
 }
 
 void ModalWindow::Update() { UpdateWindow(context_, window_, buttons_, windowImage_, *context_.frameImage); }

@@ -125,6 +125,8 @@ public:
     ModalWindow(gfx::GraphicsContext& context, std::string_view title, int width, int height, int backColor,
                 int lightColor, int faceColor, int shadowColor, bool tint, ButtonTable& buttons, const gfx::Font& font,
                 WindowImage& windowImage);
+    // A dialog may end while its window is being dragged: the drag lock is let go with it.
+    ~ModalWindow();
     ModalWindow(const ModalWindow&) = delete;
     ModalWindow& operator=(const ModalWindow&) = delete;
 

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <iostream>
 
 #include "platform/Font8x8.h"
+#include "platform/Keys.h"
+#include "platform/Screenshot.h"
 
 namespace platform {
 
@@ -24,6 +27,10 @@ constexpr ModeSize kModes[] = {{320, 320, 200}, {640, 640, 480}, {800, 800, 600}
 }  // namespace
 
 void CatchQuitSignals() {
+    // Once only: a later call must not re-arm a handler that a first signal has already spent.
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
     for (int s : {SIGINT, SIGTERM}) {
         auto previous = std::signal(s, OnQuitSignal);
         if (previous != SIG_DFL && previous != SIG_ERR) std::signal(s, previous);
@@ -118,6 +125,11 @@ void MachineBase::PushKey(std::string_view key) {
 }
 
 bool MachineBase::AppendKey(std::string key) {
+    // The screenshot key never reaches the program, whichever screen is waiting for keys.
+    if (IsGraphicsMode() && IsExtendedKey(key, scan::kF12)) {
+        TakeScreenshot(*this, std::cerr);
+        return true;
+    }
     if (key.empty() || KeysFull()) return false;
     keys_.push_back(std::move(key));
     return true;

@@ -14,6 +14,7 @@
 
 #include "app/RunLog.h"
 #include "app/WorldFiles.h"
+#include "platform/Png.h"
 #include "TestDir.h"
 
 namespace {
@@ -371,6 +372,34 @@ TEST(BrainDot, BadUnitsAndFilesGetOneLine) {
         EXPECT_FALSE(fs::exists(dir / "out.dot")) << c.args;
     }
     EXPECT_EQ(ReadFile(dir / app::kBiostatFile), biostat);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Screenshot, F12SavesThePictureAsShownUnderTheNextFreeNumber) {
+    TestDir dir;
+    WriteFile(dir / "keys.txt", "wait 5\nkey F12\nshot shown.png\nwait 3\nkey F12\nwait 2\nkey Esc\n");
+    WriteFile(dir / "TERRAVOX-0007.PNG", "");  // an older shot, in capitals
+    const Outcome r = Terravox(dir.path(), "--script keys.txt --clock 10:00 --units 120 --seed 2");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(fs::exists(dir / "TERRAVOX-0008.png"));
+    ASSERT_TRUE(fs::exists(dir / "TERRAVOX-0009.png"));
+    EXPECT_EQ(ReadFile(dir / "TERRAVOX-0008.png"), ReadFile(dir / "shown.png"));
+    const platform::PngPicture picture = platform::ReadPng(dir / "TERRAVOX-0009.png");
+    EXPECT_EQ(picture.width, 320);
+    EXPECT_EQ(picture.height, 200);
+    // The terminal says where, once a shot.
+    EXPECT_NE(r.err.find((dir / "TERRAVOX-0008.png").string()), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find((dir / "TERRAVOX-0009.png").string()), std::string::npos) << r.err;
+
+    // A run in a directory of its own keeps its shots there.
+    const Outcome inDir = Terravox(dir.path(), "--dir run --script keys.txt --clock 10:00 --units 120 --seed 2");
+    ASSERT_EQ(inDir.status, 0) << inDir.err;
+    EXPECT_TRUE(fs::exists(dir / "run" / "TERRAVOX-0001.png"));
+    EXPECT_TRUE(fs::exists(dir / "run" / "shown.png"));
+    EXPECT_FALSE(fs::exists(dir / "TERRAVOX-0010.png"));
 }
 
 }  // namespace

@@ -181,9 +181,9 @@ TEST(HelpScreen, EscGivesBackTheMainScreenAndTheWorldGoesOn) {
         }
     EXPECT_EQ(differ, 0);
 
-    // Unpaused, the turns go on after the help.
+    // Unpaused, the turns go on after the help. (Enter continues the stored world at once.)
     const long pausedAt = Turn(dir);
-    ASSERT_EQ(RunTerravox(dir, "wait 3\nkey v\nwait 5\nkey F1\nwait 5\nkey Esc\nwait 20\nkey Esc\n", ""), 0);
+    ASSERT_EQ(RunTerravox(dir, "key Enter\nwait 3\nkey v\nwait 5\nkey F1\nwait 5\nkey Esc\nwait 20\nkey Esc\n", ""), 0);
     EXPECT_GE(Turn(dir), pausedAt + 10);
 }
 
@@ -201,7 +201,7 @@ TEST(HelpScreen, ADamagedHelpTextStopsWithOneLineAndTheWorldWhole) {
         SCOPED_TRACE(damage.size());
         WriteFile(dir / "TERRAVOX.TXT", damage);
         std::string out;
-        ASSERT_EQ(RunTerravox(dir, "wait 3\nkey F1\nwait 5\nkey Esc\n", "", &out), 1) << out;
+        ASSERT_EQ(RunTerravox(dir, "key Enter\nwait 3\nkey F1\nwait 5\nkey Esc\n", "", &out), 1) << out;
         EXPECT_NE(out.find("TERRAVOX.TXT"), std::string::npos) << out;
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     }
@@ -212,7 +212,7 @@ TEST(HelpScreen, ADamagedHelpTextStopsWithOneLineAndTheWorldWhole) {
     // The world is whole: it goes on once the text is right again.
     std::filesystem::remove_all(dir / "TERRAVOX.TXT");
     const long turn = Turn(dir);
-    ASSERT_EQ(RunTerravox(dir, "wait 5\nkey F1\nwait 3\nkey Esc\nwait 3\nkey Esc\n", ""), 0);
+    ASSERT_EQ(RunTerravox(dir, "key Enter\nwait 5\nkey F1\nwait 3\nkey Esc\nwait 3\nkey Esc\n", ""), 0);
     EXPECT_GT(Turn(dir), turn);
 }
 

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <map>
+#include <vector>
 
 #include "app/WorldFiles.h"
 #include "sim/Turn.h"
@@ -57,18 +62,35 @@ TEST(WorldFiles, SaveAndLoadRoundTrip) {
     EXPECT_EQ(BiostatBytes(loaded), BiostatBytes(saved));
     EXPECT_EQ(HistoryBytes(loaded.history), HistoryBytes(saved.history));
     EXPECT_EQ(loaded.history[2550][3], -2550);
-
-    // Nothing is left beside the files by the replace-by-rename.
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        EXPECT_EQ(entry.path().extension().string().find(".new"), std::string::npos) << entry.path();
 }
 
-TEST(WorldFiles, BrainsAloneIsNotAStoredWorld) {
-    TestDir dir;
-    WriteFile(dir / kBrainsFile, "");
-    EXPECT_FALSE(WorldExists(dir.path()));
-    WriteFile(dir / kEnvironFile, " 0 \r\n");
-    EXPECT_TRUE(WorldExists(dir.path()));
+// Whatever a first save cut short leaves is a set-up to start afresh; once BIOSTAT.DAT stands
+// beside BRAINS.DAT, the world is stored whatever else is missing.
+TEST(WorldFiles, OnlyBrainsWithBiostatIsAStoredWorld) {
+    struct Case {
+        std::vector<std::string> files;
+        bool stored;
+    };
+    const std::string brains = kBrainsFile, biostat = kBiostatFile, environ = kEnvironFile, history = kHistoryFile;
+    const Case cases[] = {
+        {{brains}, false},
+        {{brains, history}, false},
+        {{brains, history, environ}, false},
+        {{brains, history, environ, biostat + ".spare", environ + ".spare", history + ".spare"}, false},
+        {{brains, history, environ, biostat + ".new"}, false},
+        {{biostat, environ, history}, false},
+        {{brains, biostat}, true},
+        {{brains, history, environ, biostat}, true},
+    };
+    for (const Case& c : cases) {
+        TestDir dir;
+        std::string names;
+        for (const std::string& f : c.files) {
+            WriteFile(dir / f, "x");
+            names += f + " ";
+        }
+        EXPECT_EQ(WorldExists(dir.path()), c.stored) << names;
+    }
 }
 
 TEST(WorldFiles, DamagedWorldIsRefusedAndNothingChanges) {
@@ -97,6 +119,7 @@ TEST(WorldFiles, DamagedWorldIsRefusedAndNothingChanges) {
         {"biostat missing", kBiostatFile, "", true, "BIOSTAT.DAT"},
         {"biostat short", kBiostatFile, std::string(81 * 9 - 1, '\0'), false, "BIOSTAT.DAT"},
         {"biostat for another size", kBiostatFile, std::string(82 * 9, '\0'), false, "BIOSTAT.DAT"},
+        {"environ far too long", kEnvironFile, " 1 \r\n" + std::string(5000, ' '), false, "ENVIRON.DAT: 5005 bytes"},
         {"unit below the last row", kBiostatFile, std::string(9 * 5, '\0') + "\x05\xC9" + std::string(81 * 9 - 47, '\0'),
          false, "row 201"},
     };
@@ -201,6 +224,172 @@ TEST(WorldFiles, EraseRemovesTheFourFilesEvenIfSomeAreGone) {
     EraseWorld(dir.path());
     for (const char* name : {kBrainsFile, kBiostatFile, kEnvironFile, kHistoryFile})
         EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace app;
+
+// A FIFO would block a read for ever and /dev/zero never ends: both are refused at once, by name.
+TEST(WorldFiles, OddFilesInPlaceOfWorldFilesAreRefused) {
+    for (const char* file : {kEnvironFile, kBiostatFile, kHistoryFile}) {
+        for (const char* odd : {"fifo", "zero", "folder"}) {
+            SCOPED_TRACE(std::string(file) + " as " + odd);
+            TestDir dir;
+            MakeStoredWorld(dir.path());
+            std::filesystem::remove(dir / file);
+            if (std::string(odd) == "fifo") { ASSERT_EQ(::mkfifo((dir / file).c_str(), 0644), 0); }
+            if (std::string(odd) == "zero") std::filesystem::create_symlink("/dev/zero", dir / file);
+            if (std::string(odd) == "folder") std::filesystem::create_directory(dir / file);
+            sim::World world;
+            try {
+                LoadWorld(world, dir.path());
+                ADD_FAILURE() << "accepted";
+            } catch (const WorldFileError& e) {
+                EXPECT_EQ(std::string(e.what()), std::string(file) + ": not a regular file");
+            }
+            EXPECT_THROW(CheckWorldFolder(dir.path()), WorldFileError);
+        }
+    }
+}
+
+TEST(WorldFiles, ControlCharactersInAQuotedTextAreEscaped) {
+    TestDir dir;
+    MakeStoredWorld(dir.path());
+    WriteFile(dir / kEnvironFile, " 4321 \r\n 1\r7\x01\xff \r\n 80 \r\n 0 \r\n 4000 \r\n");
+    sim::World world;
+    try {
+        LoadWorld(world, dir.path());
+        ADD_FAILURE() << "accepted";
+    } catch (const WorldFileError& e) {
+        EXPECT_EQ(std::string(e.what()), "ENVIRON.DAT: line 2 is not a number: \"1\\r7\\x01\\xff\"");
+    }
+    EXPECT_EQ(QuoteFileText(std::string(50, 'a')), "\"" + std::string(40, 'a') + "\"...");
+    EXPECT_EQ(QuoteFileText("a\\b\"\t\n"), "\"a\\\\b\\\"\\t\\n\"");
+}
+
+ino_t Inode(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Each save rewrites the spare copy and exchanges the two names: the live name always holds a
+// whole version, the spare the one before, and no file is made anew once both exist.
+TEST(WorldFiles, SavesExchangeTheLiveFileWithItsSpare) {
+    TestDir dir;
+    sim::World world;
+    world.Resize(80);
+    world.turn = 123456;
+    SaveTurnFiles(world, dir.path());  // the first save: no live file yet
+    EXPECT_EQ(ReadFile(dir / kEnvironFile).substr(0, 10), " 123456 \r\n");
+    EXPECT_FALSE(std::filesystem::exists(SpareFile(dir / kEnvironFile)));
+
+    world.turn = 7;  // a shorter file than the one before
+    SaveTurnFiles(world, dir.path());
+    const ino_t live = Inode(dir / kEnvironFile), spare = Inode(SpareFile(dir / kEnvironFile));
+    EXPECT_EQ(ReadFile(dir / kEnvironFile), EnvironText(world));
+    EXPECT_EQ(ReadFile(SpareFile(dir / kEnvironFile)).substr(0, 10), " 123456 \r\n");
+
+    world.turn = 8;
+    SaveTurnFiles(world, dir.path());
+    EXPECT_EQ(ReadFile(dir / kEnvironFile), EnvironText(world));
+    EXPECT_EQ(ReadFile(SpareFile(dir / kEnvironFile)), " 7 \r\n 1 \r\n 80 \r\n-1 \r\n 0 \r\n");
+    EXPECT_EQ(Inode(dir / kEnvironFile), spare);
+    EXPECT_EQ(Inode(SpareFile(dir / kEnvironFile)), live);
+    EXPECT_FALSE(WorldExists(dir.path()));  // spares and saved files without BRAINS.DAT
+
+    // The erase takes the spares too.
+    WriteFile(dir / kBrainsFile, "");
+    SaveHistory(world.history, dir.path());
+    SaveHistory(world.history, dir.path());
+    EraseWorld(dir.path());
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// Whatever stands in place of a spare copy, a save that cannot use it changes no world file and
+// writes nothing through it.
+TEST(WorldFiles, SaveThatCannotUseItsSpareChangesNothing) {
+    for (const char* odd : {"folder", "fifo", "link"}) {
+        SCOPED_TRACE(odd);
+        TestDir dir;
+        const sim::World saved = MakeStoredWorld(dir.path());
+        const std::filesystem::path spare = SpareFile(dir / kBiostatFile);
+        std::filesystem::remove(spare);
+        WriteFile(dir / "elsewhere", "keep");
+        if (std::string(odd) == "folder") std::filesystem::create_directory(spare);
+        if (std::string(odd) == "fifo") { ASSERT_EQ(::mkfifo(spare.c_str(), 0644), 0); }
+        if (std::string(odd) == "link") std::filesystem::create_symlink(dir / "elsewhere", spare);
+        const std::string before = ReadFile(dir / kBiostatFile);
+        sim::World changed = saved;
+        changed.units[3].energy = 99;
+        try {
+            SaveTurnFiles(changed, dir.path());
+            ADD_FAILURE() << "saved";
+        } catch (const WorldFileError& e) {
+            EXPECT_EQ(std::string(e.what()), "BIOSTAT.DAT.spare: not a regular file");
+        }
+        EXPECT_EQ(ReadFile(dir / kBiostatFile), before);
+        EXPECT_EQ(ReadFile(dir / "elsewhere"), "keep");
+        EXPECT_THROW(CheckWorldFolder(dir.path()), WorldFileError);
+        RemoveSpareFiles(dir.path());  // leaves what is not its own
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(spare)));
+    }
+}
+
+TEST(WorldFiles, FolderCheckMakesTheSparesOrNothing) {
+    TestDir dir;
+    MakeStoredWorld(dir.path());
+    CheckWorldFolder(dir.path());
+    for (const char* name : {kEnvironFile, kBiostatFile, kHistoryFile})
+        EXPECT_TRUE(std::filesystem::is_regular_file(SpareFile(dir / name))) << name;
+    RemoveSpareFiles(dir.path());
+    // The last spare cannot be made: the ones made before it go again.
+    std::filesystem::create_directory(SpareFile(dir / kHistoryFile));
+    EXPECT_THROW(CheckWorldFolder(dir.path()), WorldFileError);
+    EXPECT_FALSE(std::filesystem::exists(SpareFile(dir / kEnvironFile)));
+    EXPECT_FALSE(std::filesystem::exists(SpareFile(dir / kBiostatFile)));
+}
+
+// Space is reserved, not only promised: a file with holes is filled at the start, and growth
+// allocates its blocks, so a full disk can never fault a page of the map.
+TEST(BrainFile, DiskSpaceIsReservedForEveryMappedRecord) {
+    TestDir dir;
+    const std::filesystem::path path = dir / kBrainsFile;
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, 10 * sim::kRecordBytes), 0);  // all hole
+        ::close(fd);
+    }
+    auto allocated = [&] {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        return static_cast<std::int64_t>(st.st_blocks) * 512;
+    };
+    ASSERT_LT(allocated(), sim::kRecordBytes);
+    BrainFile file(path, 81, false);
+    EXPECT_GE(allocated(), 10 * sim::kRecordBytes);
+    sim::BrainRecord record;
+    record.bytes.fill(1);
+    file.Write(40, record);
+    EXPECT_GE(allocated(), 40 * sim::kRecordBytes);
+    EXPECT_EQ(file.Size(), 40 * sim::kRecordBytes);
+}
+
+TEST(BrainFile, OnlyARegularFileIsOpened) {
+    TestDir dir;
+    ASSERT_EQ(::mkfifo((dir / kBrainsFile).c_str(), 0644), 0);
+    EXPECT_THROW(BrainFile(dir / kBrainsFile, 81, true), WorldFileError);
+    std::filesystem::remove(dir / kBrainsFile);
+    std::filesystem::create_symlink("/dev/zero", dir / kBrainsFile);
+    try {
+        BrainFile file(dir / kBrainsFile, 81, true);
+        ADD_FAILURE() << "opened";
+    } catch (const WorldFileError& e) {
+        EXPECT_EQ(std::string(e.what()), "BRAINS.DAT: not a regular file");
+    }
 }
 
 }  // namespace

@@ -56,6 +56,24 @@ done >"$work/help60/TERRAVOX.TXT"
 run "$work/help60" 'wait 5\nkey F1\nwait 3\nshot help.png\nkey Esc\nwait 3\nkey Esc\n' --units 120 --seed 2
 check "help summary of sixty long titles" help "$work/help60" help.png --text "$work/help60/TERRAVOX.TXT"
 
+# A stored world for the next start.
+run "$work/stored" 'wait 3\nkey Esc\n' --units 150 --seed 4
+
+# The stored-world box while it counts down, then the erase confirmation opened with keys.
+cp -r "$work/stored" "$work/found"
+run "$work/found" 'wait 20\nshot found.png\nkey Up Enter\nwait 10\nshot confirm.png\nkey n\nwait 5\nkey Down Enter\nwait 5\nkey Esc\n'
+check "stored-world box" found "$work/found" found.png
+check "erase confirmation" confirm "$work/found" confirm.png
+
+# RAM-disk mode: the notice with WORKING..., the one frame it shows.
+cp -r "$work/stored" "$work/found-rd"
+run "$work/found-rd" 'wait 1\nshot notice.png\nwait 5\nkey Esc\n' RDMODE
+check "RAM-disk notice" found-rd "$work/found-rd" notice.png
+
+# The set-up question of a first start.
+run "$work/setup" 'wait 10\nshot setup.png\nkey Enter\nwait 5\nkey Esc\n' --seed 4
+check "set-up question" setup "$work/setup" setup.png
+
 # The brain editor, opened by a click on an animal of a paused world (the first unit the click
 # reaches gives the title), then with the pointer over the grid.
 mkdir -p "$work/editor"

@@ -92,6 +92,14 @@ TEST(MessageBoxTest, YesNoFormAnswersKeysAndClicks) {
     }
 }
 
+TEST(MessageBoxTest, AnswerGivenDuringADragLeavesTheNextBoxClickable) {
+    Box box("move 165 93\npress\nwait 2\nmove 165 113\nwait 2\nkey y\nwait 2\nrelease\nwait 2\n" +
+            Click(kNoX, kNoY));
+    EXPECT_EQ(gui::ConfirmBox(box.context, kMessage, 223, 216, 213, 211, box.cursor, box.font), -1);
+    EXPECT_EQ(box.context.dragLock, 0);
+    EXPECT_EQ(gui::ConfirmBox(box.context, kMessage, 223, 216, 213, 211, box.cursor, box.font), 0);
+}
+
 TEST(MessageBoxTest, ConfirmBoxIsTrueOnlyForYes) {
     Box yes("key Enter\n");
     EXPECT_EQ(gui::ConfirmBox(yes.context, kMessage, 223, 216, 213, 211, yes.cursor, yes.font), -1);
@@ -160,6 +168,14 @@ TEST(InputBoxTest, FieldLiesInTheWindowInItsOwnColour) {
         EXPECT_EQ(box.Shown(140 + 12 * 3 + 3, 99), 2);      // the window's background beyond its frame
         EXPECT_EQ(box.Shown(142, 101), testing_gui::kGlyphColor);  // the "7"
     }
+}
+
+TEST(InputBoxTest, FontWithoutPenAdvanceStillAsks) {
+    Box box("key Enter\n");
+    gfx::Font font;
+    font.Reset(95, 1, 6);  // pen advance 0
+    EXPECT_EQ(gui::InputBox(box.context, "[7#1]12", "How many?", -3, 5, 3, 1, box.cursor, font), "12");
+    EXPECT_FALSE(box.SaveFileExists());
 }
 
 TEST(MessageBoxTest, MessageWiderThanTheScreenStillOpens) {

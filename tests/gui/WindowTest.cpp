@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
@@ -352,28 +355,56 @@ TEST(ModalWindowTest, QuitRequestInTheFrameLoopStillRestoresTheScene) {
     EXPECT_FALSE(std::filesystem::exists(m.SaveFile()));
 }
 
+// Files may grow to `bytes` at most while it lives: writing past that fails as a full disk does.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousSignal_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previousSignal_)(int) = nullptr;
+};
+
 TEST(ModalWindowTest, FailureToKeepTheSceneIsOneLineNamingTheFile) {
+    auto expectOneLine = [](const gui::SaveUnderError& e, std::string_view start) {
+        const std::string what = e.what();
+        EXPECT_EQ(what.rfind(start, 0), 0u) << what;
+        EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+    };
     {
-        Modal m;  // a directory where the file should go
-        std::filesystem::create_directory(m.SaveFile());
+        Modal m;  // a directory in the way
+        std::filesystem::create_directories(m.SaveFile() / "inside");
         TestWindow w;
         try {
             gui::ModalWindow modal(m.context, "Sure?", kWidth, kHeight, kBack, kLight, kFace, kShadow, true,
                                    w.buttons, m.font, w.image);
             ADD_FAILURE() << "opened without its save-under";
         } catch (const gui::SaveUnderError& e) {
-            const std::string what = e.what();
-            EXPECT_EQ(what.rfind("IMGUNDO.TMP: cannot be written: ", 0), 0u) << what;
-            EXPECT_EQ(what.find('\n'), std::string::npos);
+            expectOneLine(e, "IMGUNDO.TMP: cannot be written: ");
         }
         EXPECT_EQ(m.scene, testing_gui::PatternImage(320, 200));
+        EXPECT_TRUE(std::filesystem::exists(m.SaveFile() / "inside"));
     }
-    if (std::filesystem::exists("/dev/full")) {
-        Modal m;  // the disk is full
-        std::filesystem::create_symlink("/dev/full", m.SaveFile());
-        EXPECT_THROW(gui::SceneSaveUnder saved(m.context), gui::SaveUnderError);
+    {
+        Modal m;  // the disk fills up
+        try {
+            FileSizeLimit full(1000);
+            gui::SceneSaveUnder saved(m.context);
+            ADD_FAILURE() << "a cut-short save-under went unnoticed";
+        } catch (const gui::SaveUnderError& e) {
+            expectOneLine(e, "IMGUNDO.TMP: cannot be written: ");
+        }
         EXPECT_FALSE(std::filesystem::exists(m.SaveFile()));
-        EXPECT_TRUE(std::filesystem::exists("/dev/full"));
     }
     for (const bool remove : {true, false}) {
         Modal m;  // the file went away or was cut short while the dialog ran
@@ -387,12 +418,26 @@ TEST(ModalWindowTest, FailureToKeepTheSceneIsOneLineNamingTheFile) {
             saved.Restore();
             ADD_FAILURE() << "restored from nothing";
         } catch (const gui::SaveUnderError& e) {
-            const std::string what = e.what();
-            EXPECT_EQ(what.rfind("IMGUNDO.TMP: ", 0), 0u) << what;
-            EXPECT_EQ(what.find('\n'), std::string::npos);
+            expectOneLine(e, "IMGUNDO.TMP: ");
         }
         EXPECT_FALSE(std::filesystem::exists(m.SaveFile()));
     }
+}
+
+TEST(ModalWindowTest, ALinkNamedLikeTheSaveFileIsReplacedNotWrittenThrough) {
+    Modal m;
+    const testing_gfx::Bytes victim{'k', 'e', 'e', 'p'};
+    m.dir.Write("BRAINS.DAT", victim);
+    std::filesystem::create_symlink(m.dir.Path() / "BRAINS.DAT", m.SaveFile());
+    const gfx::Image scene = m.scene;
+    {
+        gui::SceneSaveUnder saved(m.context);
+        EXPECT_FALSE(std::filesystem::is_symlink(m.SaveFile()));
+        m.scene.Fill(0);
+    }
+    EXPECT_EQ(m.scene, scene);
+    EXPECT_EQ(std::filesystem::file_size(m.dir.Path() / "BRAINS.DAT"), victim.size());
+    EXPECT_FALSE(std::filesystem::exists(m.SaveFile()));
 }
 
 TEST(DialogFramesTest, PresentsEveryFrameButTheOneWithTheResult) {
