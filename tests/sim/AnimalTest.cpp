@@ -188,18 +188,27 @@ TEST_F(SimTest, NeighboursAreSensedAsTheirBrainsWereLastWritten) {
     EXPECT_EQ(StoredNeuron(0, 27), 7) << "slot 1 still held last turn's output";
 }
 
-// Own record, the two nearest adults' records, own record back; then the mate's and the egg's.
+// Own record, the two nearest adults' records, own record back; then the mate's and the egg's. A
+// record the store lends is changed in place, so its write-back is the change itself.
 TEST_F(AnimalStep, BrainRecordsAreReadAndWrittenInTheStatedOrder) {
-    PutAnimal(0, 100, 100, 200, Outputs{0, 0, 0, 255});
-    PutAnimal(1, 101, 100, 50);  // nearest adult, and the mate
-    PutAnimal(2, 110, 100, 50);  // second-nearest adult
-    store.log.clear();
-    Step(0);
-    ASSERT_EQ(world.units[3].kind, sim::AnimalEgg);
-    const std::vector<std::pair<char, int>> expected = {{'R', 1}, {'R', 2}, {'R', 3}, {'W', 1}, {'R', 2}, {'W', 4}};
-    std::vector<std::pair<char, int>> actual;
-    for (const auto& a : store.log) actual.emplace_back(a.op, a.record);
-    EXPECT_EQ(actual, expected);
+    for (bool lend : {false, true}) {
+        SCOPED_TRACE(lend ? "lent in place" : "read and written");
+        for (int slot = 0; slot <= world.maxUnit; ++slot) world.units[slot] = sim::BioUnit{};
+        store.lend = lend;
+        PutAnimal(0, 100, 100, 200, Outputs{0, 0, 0, 255});
+        PutAnimal(1, 101, 100, 50);  // nearest adult, and the mate
+        PutAnimal(2, 110, 100, 50);  // second-nearest adult
+        store.log.clear();
+        Step(0);
+        ASSERT_EQ(world.units[3].kind, sim::AnimalEgg);
+        std::vector<std::pair<char, int>> expected = {{'R', 1}, {'R', 2}, {'R', 3}, {'W', 1}, {'R', 2}, {'W', 4}};
+        if (lend) expected.erase(expected.begin() + 3);
+        std::vector<std::pair<char, int>> actual;
+        for (const auto& a : store.log) actual.emplace_back(a.op, a.record);
+        EXPECT_EQ(actual, expected);
+        EXPECT_EQ(StoredNeuron(0, 0), 200) << "the sensed energy is in the stored record";
+        EXPECT_EQ(StoredNeuron(0, 9), 1) << "distance to the nearest adult";
+    }
 }
 
 // --- Movement ---
