@@ -37,15 +37,16 @@ void ButtonTable::Resize(int lastRow) {
     cells_.resize(static_cast<std::size_t>(rows) * kColumns, 0);
 }
 
-std::int16_t& ButtonTable::At(int row, int column) {
+std::size_t ButtonTable::CellIndex(int row, int column) const {
     if (!HasRow(row) || column < 0 || column >= kColumns) {
         throw std::out_of_range("button table: no cell (" + std::to_string(row) + ", " + std::to_string(column) +
                                 ") in rows 0.." + std::to_string(LastRow()));
     }
-    return cells_[static_cast<std::size_t>(row) * kColumns + static_cast<std::size_t>(column)];
+    return static_cast<std::size_t>(row) * kColumns + static_cast<std::size_t>(column);
 }
 
-std::int16_t ButtonTable::At(int row, int column) const { return const_cast<ButtonTable*>(this)->At(row, column); }
+std::int16_t& ButtonTable::At(int row, int column) { return cells_[CellIndex(row, column)]; }
+std::int16_t ButtonTable::At(int row, int column) const { return cells_[CellIndex(row, column)]; }
 
 void ButtonTable::SetButton(int row, int x, int y, int width, int height) {
     At(row, kX) = static_cast<std::int16_t>(x);

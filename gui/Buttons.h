@@ -5,6 +5,7 @@
 // Everything clips to the target image; an index outside the table draws and finds nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,8 @@ public:
     int FaceColor() const { return At(2, kColors); }
 
 private:
+    std::size_t CellIndex(int row, int column) const;
+
     std::vector<std::int16_t> cells_;
 };
 

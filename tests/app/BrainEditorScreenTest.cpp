@@ -96,7 +96,7 @@ TEST(BrainEditorScreen, ClickNearTwoUnitsEditsBothInTurnKeepingTheNeuron) {
                                  "key d 1 7 7 Enter\nwait 3\n" // the target of connection 0: 177
                                  "key Space\nwait 3\n"         // on to the egg: still neuron 3
                                  "key o\nwait 3\n"
-                                 "key Space\nwait 3\n"
+                                 "click 270 153\nwait 3\n"   // "  Continue  ": back to the world
                                  "key Esc\n",
                         &out),
               0)
@@ -144,7 +144,7 @@ TEST(BrainEditorScreen, OperatorAndFilterKeysWrapAndAnIdleNeuronDarkens) {
     EXPECT_EQ(brightPixels(platform::ReadPng(dir / "off.png")), 0);
 }
 
-TEST(BrainEditorScreen, ArrowsWrapAroundTheGrid) {
+TEST(BrainEditorScreen, ArrowsWrapAroundTheGridAndAClickSelectsACell) {
     TestDir dir;
     sim::BrainRecord record = RandomRecord(2);
     sim::BrainView brain = record.PrimaryView();
@@ -158,12 +158,15 @@ TEST(BrainEditorScreen, ArrowsWrapAroundTheGrid) {
                                  "key Up o\nwait 3\n"      // 0 -> 240
                                  "key Down o\nwait 3\n"    // 240 -> 0
                                  "key Right Right Right Right Right Up o\nwait 3\n"  // 5 -> 245
+                                 "wait 20\nclick 21 16\nwait 3\nkey o\nwait 3\n"  // a click on the cell of neuron 17
                                  "key Space\nwait 3\nkey Esc\n"),
               0);
     const std::string after = ReadFile(dir / app::kBrainsFile);
-    const int codes[] = {9 * 255 + 2, 2, 9 * 240 + 2, 9 * 245 + 2};
+    const int codes[] = {9 * 255 + 2, 2, 9 * 240 + 2, 9 * 245 + 2, 9 * 17 + 2};
     EXPECT_EQ(Differences(before, after), (std::set<long>{At(5, codes[0]), At(5, codes[1]), At(5, codes[2]),
-                                                           At(5, codes[3])}));
+                                                           At(5, codes[3]), At(5, codes[4])}));
+    const int code17 = record.bytes[9 * 17 + 2];
+    EXPECT_EQ(static_cast<std::uint8_t>(after[At(5, 9 * 17 + 2)]), (code17 & 0xF0) | ((code17 + 1) & 15));
     EXPECT_EQ(static_cast<std::uint8_t>(after[At(5, 2)]), 0x30);  // 14 + 2 wraps to 0
     for (int n : {240, 245, 255}) EXPECT_EQ(static_cast<std::uint8_t>(after[At(5, 9 * n + 2)]), 0x32) << n;
 }

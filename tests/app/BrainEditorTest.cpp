@@ -10,6 +10,8 @@
 #include "gfx/ImageSet.h"
 #include "gfx/Text.h"
 #include "gfxext/InputField.h"
+#include "gfx/Quit.h"
+#include "platform/Headless.h"
 #include "platform/Keys.h"
 #include "sim/Brain.h"
 #include "sim/Inheritance.h"
@@ -282,6 +284,33 @@ TEST(BrainEditorOpen, AnimalsAndEggsWithinFifteenPixelsInIndexOrder) {
     place(10, 255, 200, sim::AdultAnimal);  // from the panel's corner
     EXPECT_EQ(app::UnitsNear(world, 265, 199), (std::vector<int>{10}));
     EXPECT_TRUE(app::UnitsNear(world, 319, 199).empty());
+}
+
+TEST(BrainEditorOpen, EndingTheRunInsidePutsThePanelFontBack) {
+    testing_support::TestDir dir;
+    platform::HeadlessOptions options;
+    options.script = platform::ParseScript("wait 5\n", "script");
+    options.virtualClock = true;
+    platform::HeadlessMachine machine(options);
+    app::Screen screen;
+    screen.graphics = gfx::StartGraphics(machine);
+    screen.graphics->context.machine = &machine;
+    screen.resources.Load();
+    gfx::LoadImageSet("FNTLED", screen.resources.panelFont);
+    const gfx::Font before = screen.resources.panelFont;
+    app::WorldSession session(dir.path());
+    session.CreateNew(80);
+    sim::BioUnit& animal = session.World().units[3];
+    animal = sim::BioUnit{};
+    animal.x = 100;
+    animal.y = 100;
+    animal.kind = sim::AdultAnimal;
+
+    app::EditorSelection selection{40, 2};
+    EXPECT_THROW(app::OpenBrainEditorAt(screen, session, selection, 100, 100), gfx::QuitRequest);
+    EXPECT_TRUE(screen.resources.panelFont == before);
+    EXPECT_EQ(selection.neuron, 0);  // a click starts at neuron 0
+    EXPECT_EQ(selection.connection, 2);
 }
 
 // ---- one pass on the frame ----

@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "app/WorldFiles.h"
 #include "TestDir.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
@@ -53,18 +55,67 @@ protected:
         if (x_) XCloseDisplay(x_);
     }
 
-    void Start() {
+    // The program in the test directory, its window found.
+    void Launch(std::vector<const char*> args) {
+        args.insert(args.begin(), TERRAVOX_BINARY);
+        for (const char* common : {"--seed", "11", "--scale", "2", "--aspect", "off", "--no-intro"}) args.push_back(common);
+        args.push_back(nullptr);
         child_ = fork();
         ASSERT_GE(child_, 0);
         if (child_ == 0) {
             if (chdir(dir_.path().c_str()) != 0) _exit(99);
-            execl(TERRAVOX_BINARY, TERRAVOX_BINARY, "--units", "300", "--seed", "11", "--scale", "2", "--no-intro", nullptr);
+            execv(TERRAVOX_BINARY, const_cast<char* const*>(args.data()));
             _exit(98);
         }
         ASSERT_TRUE(WaitFor([&] { return (window_ = FindWindow(DefaultRootWindow(x_))) != 0; }, 15000ms))
             << "no window named Terravox appeared";
+    }
+
+    void Start() {
+        Launch({"--units", "300"});
+        if (HasFatalFailure()) return;
         // A few turns saved: the world runs.
         ASSERT_TRUE(WaitFor([&] { return TurnSaved() >= 3; }, 15000ms)) << "the world does not run";
+    }
+
+    bool HasXTest() {
+        int event = 0, error = 0, major = 0, minor = 0;
+        return XTestQueryExtension(x_, &event, &error, &major, &minor);
+    }
+
+    void Focus() {
+        XSetInputFocus(x_, window_, RevertToParent, CurrentTime);
+        XSync(x_, False);
+        std::this_thread::sleep_for(200ms);
+    }
+
+    void Type(KeySym symbol) {
+        const KeyCode code = XKeysymToKeycode(x_, symbol);
+        XTestFakeKeyEvent(x_, code, True, CurrentTime);
+        XTestFakeKeyEvent(x_, code, False, CurrentTime);
+        XSync(x_, False);
+        std::this_thread::sleep_for(50ms);
+    }
+
+    // Moves the pointer to pixel (px, py) of the 320 x 200 picture, which fills the window.
+    void MoveTo(int px, int py) {
+        XWindowAttributes a{};
+        XGetWindowAttributes(x_, window_, &a);
+        int rootX = 0, rootY = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(x_, window_, DefaultRootWindow(x_), (2 * px + 1) * a.width / 640,
+                              (2 * py + 1) * a.height / 400, &rootX, &rootY, &child);
+        XTestFakeMotionEvent(x_, -1, rootX, rootY, CurrentTime);
+        XSync(x_, False);
+        std::this_thread::sleep_for(100ms);
+    }
+
+    void Click() {
+        XTestFakeButtonEvent(x_, 1, True, CurrentTime);
+        XSync(x_, False);
+        std::this_thread::sleep_for(100ms);
+        XTestFakeButtonEvent(x_, 1, False, CurrentTime);
+        XSync(x_, False);
     }
 
     long TurnSaved() {
@@ -72,10 +123,28 @@ protected:
         return text.empty() ? -1 : std::atol(text.c_str());
     }
 
+    // The window of the program this test started, not one of an earlier test that the display,
+    // slow under load, has not yet taken away.
+    bool OwnedByChild(::Window w) {
+        const Atom pidAtom = XInternAtom(x_, "_NET_WM_PID", True);
+        if (pidAtom == None) return true;
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(x_, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) !=
+                Success ||
+            data == nullptr)
+            return true;
+        const long pid = items == 1 && format == 32 ? *reinterpret_cast<long*>(data) : -1;
+        XFree(data);
+        return pid == -1 || pid == child_;
+    }
+
     ::Window FindWindow(::Window w) {
         char* name = nullptr;
         if (XFetchName(x_, w, &name) && name) {
-            const bool match = std::string(name) == "Terravox";
+            const bool match = std::string(name) == "Terravox" && OwnedByChild(w);
             XFree(name);
             if (match) return w;
         }
@@ -134,15 +203,9 @@ TEST_F(WindowRun, ShowsTheWorldAndEndsOnEsc) {
     Start();
     if (HasFatalFailure()) return;
     EXPECT_TRUE(WaitFor([&] { return ColoursShown() >= 16; }, 10000ms)) << "the window shows no picture";
-    int event = 0, error = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(x_, &event, &error, &major, &minor)) GTEST_SKIP() << "no XTEST extension";
-    XSetInputFocus(x_, window_, RevertToParent, CurrentTime);
-    XSync(x_, False);
-    std::this_thread::sleep_for(200ms);
-    const KeyCode escape = XKeysymToKeycode(x_, XK_Escape);
-    XTestFakeKeyEvent(x_, escape, True, CurrentTime);
-    XTestFakeKeyEvent(x_, escape, False, CurrentTime);
-    XSync(x_, False);
+    if (!HasXTest()) GTEST_SKIP() << "no XTEST extension";
+    Focus();
+    Type(XK_Escape);
     EXPECT_EQ(WaitExit(), 0);
     ExpectWholeWorld();
 }
@@ -161,6 +224,39 @@ TEST_F(WindowRun, CloseBoxEndsTheRunAsTheExitCommandDoes) {
     XFlush(x_);
     EXPECT_EQ(WaitExit(), 0);
     ExpectWholeWorld();
+}
+
+// A first start asks how many units the world shall hold; the answer is typed over the 199 offered.
+TEST_F(WindowRun, SetUpQuestionTakesTheTypedAnswer) {
+    Launch({});
+    if (HasFatalFailure()) return;
+    if (!HasXTest()) GTEST_SKIP() << "no XTEST extension";
+    ASSERT_TRUE(WaitFor([&] { return ColoursShown() >= 16; }, 10000ms)) << "the window shows no picture";
+    Focus();
+    for (KeySym digit : {XK_3, XK_2, XK_1}) Type(digit);
+    Type(XK_Return);
+    ASSERT_TRUE(WaitFor([&] { return TurnSaved() >= 3; }, 15000ms)) << "the world does not run";
+    Type(XK_Escape);
+    EXPECT_EQ(WaitExit(), 0);
+    EXPECT_EQ(std::filesystem::file_size(dir_ / app::kBiostatFile), 322u * 9);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "IMGUNDO.TMP"));
+}
+
+// A next start offers the stored world; the pointer on "Exit" stops the countdown and a click leaves.
+TEST_F(WindowRun, StoredWorldBoxAnswersTheMouse) {
+    const std::string make =
+        "cd '" + dir_.path().string() + "' && '" TERRAVOX_BINARY "' --headless --units 120 --turns 4 >/dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const std::string before = ReadFile(dir_ / app::kBiostatFile) + ReadFile(dir_ / app::kEnvironFile);
+    Launch({});
+    if (HasFatalFailure()) return;
+    if (!HasXTest()) GTEST_SKIP() << "no XTEST extension";
+    ASSERT_TRUE(WaitFor([&] { return ColoursShown() >= 16; }, 10000ms)) << "the window shows no picture";
+    MoveTo(100, 75);
+    std::this_thread::sleep_for(300ms);
+    Click();
+    EXPECT_EQ(WaitExit(), 0);
+    EXPECT_EQ(ReadFile(dir_ / app::kBiostatFile) + ReadFile(dir_ / app::kEnvironFile), before);
 }
 
 }  // namespace
