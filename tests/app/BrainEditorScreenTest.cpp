@@ -284,6 +284,17 @@ TEST(BrainEditorScreen, ClickNearNobodyOnlyRedrawsTheMainScreen) {
     EXPECT_EQ(differing, 0);
 }
 
+TEST(BrainEditorScreen, TheGraphViewComesBackAfterTheEditor) {
+    TestDir dir;
+    WriteFile(dir / "s.txt", "wait 5\nkey g\nwait 25\nclick 30 30\nwait 4\nshot graph.png\nkey Esc\n");
+    ASSERT_EQ(RunTerravox(dir, "--script s.txt --no-intro --clock 10:00 --units 120 --seed 2"), 0);
+    const platform::PngPicture graph = platform::ReadPng(dir / "graph.png");
+    int background = 0;  // the graph's background colour over the lower half of the world area
+    for (int y = 100; y < 200; ++y)
+        for (int x = 0; x < 256; ++x) background += graph.pixels[static_cast<std::size_t>(y * 320 + x)] == 36;
+    EXPECT_GT(background, 20000);
+}
+
 TEST(BrainEditorScreen, EndingTheRunInsideTheEditorKeepsTheLastChange) {
     struct Case {
         const char* label;
