@@ -312,6 +312,24 @@ TEST(Faults, FolderThatCannotTakeTheSavesIsRefusedFirst) {
     }
 }
 
+// The three saved files kept read-only in a folder that takes new files: saved as a rename over
+// them would save them, on every turn.
+TEST(Faults, ReadOnlyWorldFilesAreSavedTurnAfterTurn) {
+    TestDir dir;
+    ASSERT_EQ(RunTerravox(dir, "--headless --units 120 --turns 3 --seed 2").status, 0);
+    for (const char* name : {app::kEnvironFile, app::kBiostatFile, app::kHistoryFile})
+        ::chmod((dir / name).c_str(), 0444);
+    ::chmod((dir / app::kBrainsFile).c_str(), 0666);  // written in place: it must stay writable
+    ::chmod(dir.path().c_str(), 0777);
+    Launch nobody;
+    nobody.asNobody = true;
+    const Outcome o = RunTerravox(dir, "--headless --turns 12 --seed 5", nobody);
+    ::chmod(dir.path().c_str(), 0755);
+    if (o.exited && o.status == 123) GTEST_SKIP() << "cannot drop root";
+    EXPECT_TRUE(o.exited && o.status == 0 && o.err.empty()) << Describe(o);
+    EXPECT_EQ(TurnOf(dir), 15);
+}
+
 // SIGINT or SIGTERM while the program starts: the run ends as the exit command ends it.
 TEST(Faults, SignalDuringStartUpEndsTheRunCleanly) {
     if (!StraceWorks()) GTEST_SKIP() << "strace is not available";
