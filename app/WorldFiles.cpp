@@ -249,7 +249,7 @@ void BrainFile::Read(std::int32_t recordNumber, sim::BrainRecord& into) {
 }
 
 // A whole record inside the file is lent straight from the map: no zero-fill, no copy.
-const std::uint8_t* BrainFile::Peek(std::int32_t recordNumber) {
+std::uint8_t* BrainFile::Lend(std::int32_t recordNumber) {
     if (recordNumber < 1 || recordNumber > maxRecords_) return nullptr;
     const std::int64_t offset = static_cast<std::int64_t>(recordNumber - 1) * sim::kRecordBytes;
     return offset + sim::kRecordBytes <= size_ ? map_ + offset : nullptr;
