@@ -51,4 +51,14 @@ TEST(Intro, ShownAtTheStartAndCutShortByAKeyThatGoesNoFurther) {
     }
 }
 
+TEST(Intro, ClosedDuringTheIntroEndsTheRunWithTheFarewellAndMakesNothing) {
+    TestDir dir;
+    WriteFile(dir / "s.txt", "wait 20\n");  // the script ends, as a closed window
+    std::string out;
+    ASSERT_EQ(RunTerravox(dir, "--script s.txt --clock 10:00", &out), 0) << out;
+    EXPECT_NE(out.find("Thank you for let live this life"), std::string::npos) << out;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_TRUE(entry.path().filename() == "s.txt" || entry.path().filename() == "out.txt") << entry.path();
+}
+
 }  // namespace
