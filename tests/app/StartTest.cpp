@@ -15,7 +15,9 @@
 
 namespace {
 
+using testing_support::CountIndex;
 using testing_support::Environ;
+using testing_support::PixelAt;
 using testing_support::ReadFile;
 using testing_support::RunTerravox;
 using testing_support::TestDir;
@@ -40,17 +42,6 @@ void MakeWorld(const TestDir& dir) {
 int RunScript(const TestDir& dir, const std::string& script, std::string* out, const std::string& more = "") {
     WriteFile(dir / "s.txt", script);
     return RunTerravox(dir, "--script s.txt --no-intro --clock 10:00 --seed 5 " + more, out);
-}
-
-int PixelAt(const platform::PngPicture& picture, int x, int y) {
-    return picture.pixels[static_cast<std::size_t>(y * picture.width + x)];
-}
-
-int CountIndex(const platform::PngPicture& picture, int index, int x0, int y0, int x1, int y1) {
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) n += PixelAt(picture, x, y) == index;
-    return n;
 }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
