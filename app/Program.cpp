@@ -78,6 +78,9 @@ void DispatchClick(Screen& screen, WorldSession& session, ScreenHost& host, Edit
         const gfx::ImageSet& cursor = screen.resources.cursor;
         OpenBrainEditorAt(screen, session, editorSelection, context.mouseX + (centred ? cursor.WidthWord() / 2 : 0),
                           context.mouseY + (centred ? cursor.HeightWord() / 2 : 0));
+        // It ends on the world view's picture: in the graph view the graph comes back at the end
+        // of the next turn, as "G" brings it, not only at the next tenth turn.
+        if (session.World().viewMode == 0) host.keyCommand = "G";
         return;
     }
     host.keyCommand = PanelButtonKey(button);

@@ -129,15 +129,20 @@ RunLog::~RunLog() {
     }
 }
 
+bool RunLog::PastTheWrap(std::int64_t turn) const {
+    // After turn 99,999,999 the world starts again at 0; the log goes on with the new numbers.
+    return lastTurn_ && turn < *lastTurn_ && turn < every_ && *lastTurn_ > sim::kTurnLimit - every_;
+}
+
 void RunLog::Start(const sim::World& world) {
-    if (lastTurn_ && *lastTurn_ > world.turn)
+    if (lastTurn_ && *lastTurn_ > world.turn && !PastTheWrap(world.turn))
         throw RunLogError(file_.string() + ": holds turns up to " + std::to_string(*lastTurn_) +
                           ", past this world's turn " + std::to_string(world.turn) + " (a log of another world?)");
     Record(world);
 }
 
 void RunLog::Record(const sim::World& world) {
-    if (world.turn % every_ != 0 || (lastTurn_ && world.turn <= *lastTurn_)) return;
+    if (world.turn % every_ != 0 || (lastTurn_ && world.turn <= *lastTurn_ && !PastTheWrap(world.turn))) return;
     Append(RunLogRow(world) + '\n');
     lastTurn_ = world.turn;
 }

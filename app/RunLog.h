@@ -47,6 +47,7 @@ public:
 
 private:
     void Append(const std::string& line);
+    bool PastTheWrap(std::int64_t turn) const;
 
     std::filesystem::path file_;
     std::int64_t every_;

@@ -37,7 +37,13 @@ public:
     FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.Release()) {}
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(FileDescriptor&&) = delete;
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+        if (this != &other) {
+            if (fd_ >= 0) ::close(fd_);
+            fd_ = other.Release();
+        }
+        return *this;
+    }
     int Get() const { return fd_; }
     int Release() {
         const int fd = fd_;
@@ -60,7 +66,16 @@ std::string NotRegular(const fs::path& path) { return path.filename().string() +
 // Opens the spare copy for rewriting in place. O_NONBLOCK: a FIFO in its place must not hang the
 // open; O_NOFOLLOW: the spare is ours, a link there could point the saves anywhere.
 FileDescriptor OpenSpare(const fs::path& spare, struct stat& st) {
-    FileDescriptor fd(::open(spare.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    FileDescriptor fd(::open(spare.c_str(), kFlags, 0644));
+    // A world file kept read-only becomes the spare after its first exchange: made anew, as a
+    // rename over it would have made it.
+    if (fd.Get() < 0 && errno == EACCES) {
+        if (::lstat(spare.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(spare.c_str()) == 0)
+            fd = FileDescriptor(::open(spare.c_str(), kFlags, 0644));
+        else
+            errno = EACCES;
+    }
     if (fd.Get() < 0) {
         if (errno == ELOOP || errno == ENXIO || errno == EISDIR) throw WorldFileError(NotRegular(spare));
         throw WorldFileError(SystemError(spare, "cannot create"));
@@ -234,7 +249,7 @@ void BrainFile::Read(std::int32_t recordNumber, sim::BrainRecord& into) {
 }
 
 // A whole record inside the file is lent straight from the map: no zero-fill, no copy.
-const std::uint8_t* BrainFile::Peek(std::int32_t recordNumber) {
+std::uint8_t* BrainFile::Lend(std::int32_t recordNumber) {
     if (recordNumber < 1 || recordNumber > maxRecords_) return nullptr;
     const std::int64_t offset = static_cast<std::int64_t>(recordNumber - 1) * sim::kRecordBytes;
     return offset + sim::kRecordBytes <= size_ ? map_ + offset : nullptr;

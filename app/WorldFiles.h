@@ -40,7 +40,7 @@ public:
 
     void Read(std::int32_t recordNumber, sim::BrainRecord& into) override;
     void Write(std::int32_t recordNumber, const sim::BrainRecord& from) override;
-    const std::uint8_t* Peek(std::int32_t recordNumber) override;
+    std::uint8_t* Lend(std::int32_t recordNumber) override;
     // Flushes every written record to the disk.
     void Flush();
     std::int64_t Size() const { return size_; }

@@ -60,7 +60,7 @@ stored_copy() { rm -rf "$1"; cp -r "$work/grown" "$1"; }
 # The set-up question of a new world. "Enter" answers the stored-world dialog, where there is one,
 # with its default: continue.
 if has_screen "How many bio units do you want to simulate?"; then
-  run_script "$work/setup" $'wait 10\nshot setup.png\nquit' --seed 11
+  run_script "$work/setup" $'move 316 196\nwait 10\nshot setup.png\nquit' --seed 11
   picture "$work/setup" setup
 else
   skipped "the set-up question" setup
@@ -68,7 +68,7 @@ fi
 
 if has_screen "SIMULATION ACTIVE FOUND!"; then
   stored_copy "$work/found"
-  run_script "$work/found" $'wait 10\nshot found.png\nquit' --seed 11
+  run_script "$work/found" $'move 316 196\nwait 10\nshot found.png\nquit' --seed 11
   picture "$work/found" found
 else
   skipped "the stored-world dialog" found

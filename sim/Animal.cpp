@@ -1,30 +1,25 @@
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
 #include "geometry/AngleTables.h"
+#include "sim/Bearings.h"
 #include "sim/Brain.h"
 #include "sim/BrainKernels.h"
 #include "sim/Inheritance.h"
+#include "sim/PhaseTicks.h"
 #include "sim/Turn.h"
 
 namespace sim {
 namespace {
 
-using PhaseClock = std::chrono::steady_clock;
-
-float Seconds(PhaseClock::time_point from, PhaseClock::time_point to) {
-    return std::chrono::duration<float>(to - from).count();
-}
-
 int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 
-void InteractionScanAll(World& world, int i) {
+void InteractionScanAll(World& world, int i, const std::uint8_t* acting) {
     const BioUnit& self = world.units[i];
     InteractionRow& mine = world.interactions[i];
-    const int attack = world.actingBuffer.Output(252);
+    const int attack = acting[252 * kNeuronBytes];
     for (int j = 0; j <= world.maxUnit; ++j) {
         const BioUnit& other = world.units[j];
         const int kind = other.kind;
@@ -59,10 +54,10 @@ void SensePrepare(World& world, int i) {
 
 // The same eating and fighting as the walk over the whole table, from the cells within reach:
 // the autotroph eaten is the lowest-indexed one in reach, and the attacks are sums.
-void InteractionScanByIndex(World& world, int i) {
+void InteractionScanByIndex(World& world, int i, const std::uint8_t* acting) {
     const BioUnit& self = world.units[i];
     InteractionRow& mine = world.interactions[i];
-    const int attack = world.actingBuffer.Output(252);
+    const int attack = acting[252 * kNeuronBytes];
     const SpatialIndex& index = world.index;
     const int sx = self.x, sy = self.y;
     const int x0 = sx < 2 ? 0 : sx - 2, x1 = sx > 253 ? 255 : sx + 2;
@@ -94,11 +89,11 @@ void InteractionScanByIndex(World& world, int i) {
     }
 }
 
-void InteractionScan(World& world, int i) {
+void InteractionScan(World& world, int i, const std::uint8_t* acting) {
     if (world.index.Valid())
-        InteractionScanByIndex(world, i);
+        InteractionScanByIndex(world, i, acting);
     else
-        InteractionScanAll(world, i);
+        InteractionScanAll(world, i, acting);
 }
 
 // The two nearest units of each kind by (rounded distance, index), searched in rings of cells
@@ -205,13 +200,11 @@ void NearestByScan(World& world, int i) {
     }
 }
 
-void SenseInputs(World& world, int i) {
+void SenseInputs(World& world, int i, const std::uint8_t* acting) {
     const BioUnit& self = world.units[i];
     auto& s = world.sensorValues;
     const auto& nearest = world.nearest;
-    auto direction = [&](const BioUnit& u) {
-        return DegToCode(geometry::BearingDegrees(self.x, self.y, u.x, u.y));
-    };
+    auto direction = [&](const BioUnit& u) { return BearingCode(u.x - self.x, u.y - self.y); };
     for (int r = 0; r < 2; ++r) {
         const BioUnit& u = world.units[nearest[r].unit];
         s[4 + 2 * r] = direction(u);
@@ -228,23 +221,30 @@ void SenseInputs(World& world, int i) {
         if (r < 4) {
             const std::uint8_t* other = world.PeekBrain(unit, world.otherBuffer);
             for (int k = 0; k < 4; ++k) s[26 + g + k] = other[(252 + k) * kNeuronBytes];
-            s[11 + g] = kernels::BrainDifference(world.actingBuffer.bytes.data(), other);
+            s[11 + g] = kernels::BrainDifference(acting, other);
         } else {
             s[11 + g] = u.variety;
         }
     }
 }
 
-void Sense(World& world, int i) {
+void Sense(World& world, int i, const std::uint8_t* acting) {
     SensePrepare(world, i);
     if (world.index.Valid())
         NearestByIndex(world, i);
     else
         NearestByScan(world, i);
-    SenseInputs(world, i);
+    SenseInputs(world, i, acting);
 }
 
-void Draw(World& world, TurnHost& host, int i) {
+// The four outputs, attack, direction, speed and lay-egg, as the drawing needs them.
+using Outputs = std::array<std::uint8_t, 4>;
+Outputs OutputsOf(const std::uint8_t* record) {
+    return {record[252 * kNeuronBytes], record[253 * kNeuronBytes], record[254 * kNeuronBytes],
+            record[255 * kNeuronBytes]};
+}
+
+void Draw(World& world, TurnHost& host, int i, const Outputs& outputs) {
     const BioUnit& u = world.units[i];
     if (world.viewMode == 0 || u.energy == 0) return;
     const int colour = 15 - u.variety;
@@ -252,43 +252,52 @@ void Draw(World& world, TurnHost& host, int i) {
         host.RecolourSprites(colour);
         world.cachedColour = static_cast<std::int16_t>(colour);
     }
-    const BrainRecord& brain = world.actingBuffer;
+    auto output = [&](int neuron) { return outputs[static_cast<std::size_t>(neuron - 252)]; };
     AnimalLook look;
     look.x = u.x;
     look.y = u.y;
-    look.frame = brain.Output(254) == 0 ? 16 : 16 + world.walkPhase;
-    look.rotation = 360 - CodeToDeg(brain.Output(253));
+    look.frame = output(254) == 0 ? 16 : 16 + world.walkPhase;
+    look.rotation = 360 - CodeToDeg(output(253));
     look.energyBar = static_cast<int>(std::nearbyint(u.energy / 25.5));
-    look.energyColour = brain.Output(255) == 0 ? kBarColours[1] : kBarColours[2];
-    look.attackBar = static_cast<int>(std::nearbyint(brain.Output(252) / 25.5));
+    look.energyColour = output(255) == 0 ? kBarColours[1] : kBarColours[2];
+    look.attackBar = static_cast<int>(std::nearbyint(output(252) / 25.5));
     host.DrawAnimal(look);
 }
 
 }  // namespace
 
+// The acting record is worked on where it lies in the store when the store lends it: read in place,
+// changed in place, so the write-back of the rules is the change itself. Nothing reads record i
+// between its read and its write but the sensing of a row that still names i, which sees it
+// unchanged either way. Otherwise it goes through the acting buffer.
 void ProcessAnimal(World& world, TurnHost& host, int i) {
-    world.ReadBrain(i, world.actingBuffer);
+    const std::int32_t recordNumber = World::BrainRecordNumber(i);
+    std::uint8_t* acting = world.brains->Lend(recordNumber);
+    const bool lent = acting != nullptr;
+    if (!lent) {
+        world.ReadBrain(i, world.actingBuffer);
+        acting = world.actingBuffer.bytes.data();
+    }
     if (world.Paused()) {
-        Draw(world, host, i);
+        Draw(world, host, i, OutputsOf(acting));
         return;
     }
     ++world.kindCounts[2];
 
-    const auto t0 = PhaseClock::now();
-    InteractionScan(world, i);
-    const auto t1 = PhaseClock::now();
-    Sense(world, i);
-    const auto t2 = PhaseClock::now();
+    const auto t0 = PhaseTicksNow();
+    InteractionScan(world, i, acting);
+    const auto t1 = PhaseTicksNow();
+    Sense(world, i, acting);
+    const auto t2 = PhaseTicksNow();
 
-    BrainView brain = world.actingBuffer.PrimaryView();
-    for (int n = 0; n < 34; ++n) brain.Value(n) = static_cast<std::uint8_t>(world.sensorValues[n]);
-    EvaluateBrain(brain.Bytes());
-    world.WriteBrain(i, world.actingBuffer);
-    const auto t3 = PhaseClock::now();
+    for (int n = 0; n < 34; ++n) acting[n * kNeuronBytes] = static_cast<std::uint8_t>(world.sensorValues[n]);
+    EvaluateBrain(acting);
+    if (!lent) world.WriteBrain(i, world.actingBuffer);
+    const auto t3 = PhaseTicksNow();
 
     BioUnit& u = world.units[i];
-    const int speed = world.actingBuffer.Output(254);
-    const int theta = CodeToDeg(world.actingBuffer.Output(253));
+    const int speed = acting[254 * kNeuronBytes];
+    const int theta = CodeToDeg(acting[253 * kNeuronBytes]);
     u.headingOrTimer = static_cast<std::uint8_t>(DegToCode(theta));
     if (speed > 0) {
         const auto& sine = geometry::SineTable();
@@ -300,9 +309,11 @@ void ProcessAnimal(World& world, TurnHost& host, int i) {
         world.Moved(i);
     }
 
-    const auto t4 = PhaseClock::now();
-    TryLayEgg(world, i);
-    const auto t5 = PhaseClock::now();
+    const auto t4 = PhaseTicksNow();
+    // Laying writes the egg's record, after which a lent record is no longer to be used.
+    const Outputs outputs = OutputsOf(acting);
+    TryLayEgg(world, i, acting);
+    const auto t5 = PhaseTicksNow();
 
     std::int32_t age = u.Age() + 1;
     world.worldStats[AgeSum] += age;
@@ -322,11 +333,11 @@ void ProcessAnimal(World& world, TurnHost& host, int i) {
         u.energy = static_cast<std::uint8_t>(e);
     }
 
-    world.interactTime += Seconds(t0, t1);
-    world.senseTime += Seconds(t1, t2);
-    world.thinkTime += Seconds(t2, t3);
-    world.breedTime += Seconds(t4, t5);
-    Draw(world, host, i);
+    world.phaseTicks[0] += t1 - t0;
+    world.phaseTicks[1] += t2 - t1;
+    world.phaseTicks[2] += t3 - t2;
+    world.phaseTicks[3] += t5 - t4;
+    Draw(world, host, i, outputs);
 }
 
 }  // namespace sim

@@ -81,8 +81,10 @@ void MakeFounderEgg(World& world, int slot) {
     world.WriteBrain(slot, world.actingBuffer);
 }
 
-void TryLayEgg(World& world, int i) {
-    const int layEgg = world.actingBuffer.Output(255);
+void TryLayEgg(World& world, int i) { TryLayEgg(world, i, world.actingBuffer.bytes.data()); }
+
+void TryLayEgg(World& world, int i, const std::uint8_t* parentRecord) {
+    const int layEgg = parentRecord[255 * kNeuronBytes];
     if (layEgg == 0) return;
     BioUnit& parent = world.units[i];
     int mate = -1;
@@ -126,7 +128,7 @@ void TryLayEgg(World& world, int i) {
 
     const std::uint8_t* mateRecord = world.PeekBrain(mate, world.otherBuffer);
     std::uint64_t state = world.random.State();
-    kernels::Recombine(state, world.actingBuffer.bytes.data(), mateRecord, world.offspringBuffer.bytes.data());
+    kernels::Recombine(state, parentRecord, mateRecord, world.offspringBuffer.bytes.data());
     world.random.Seed(state);
     MutateBrain(world.random, world.offspringBuffer.Primary(), world.mutationCount);
     world.WriteBrain(slot, world.offspringBuffer);

@@ -16,6 +16,8 @@ void MakeFounderEgg(World& world, int slot);
 // The adult animal in slot i lays an egg next to a mate, if its lay-egg output, a mate, a free
 // slot and its energy allow.
 void TryLayEgg(World& world, int i);
+// The same with the parent's record given (wherever the turn holds it) instead of the acting buffer.
+void TryLayEgg(World& world, int i, const std::uint8_t* parentRecord);
 
 // Single-precision constants, used as their float values in double arithmetic.
 constexpr double kEggShare = static_cast<double>(0.3f);

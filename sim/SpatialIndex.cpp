@@ -12,6 +12,7 @@ void SpatialIndex::Build(const std::vector<BioUnit>& units) {
     kindOf_.assign(n, 0);
     for (auto& heads : head_) heads.fill(-1);
     count_.fill(0);
+    noFreeBelow_ = 0;
     for (int i = static_cast<int>(n) - 1; i >= 0; --i) {
         const BioUnit& u = units[static_cast<std::size_t>(i)];
         if (u.kind >= Autotroph && u.kind <= AnimalEgg) Link(i, u.kind, Column(u.x) + Row(u.y) * kColumns);
@@ -20,6 +21,7 @@ void SpatialIndex::Build(const std::vector<BioUnit>& units) {
 }
 
 void SpatialIndex::Update(int i, const BioUnit& unit) {
+    if (unit.kind == Free && i < noFreeBelow_) noFreeBelow_ = i;
     const int kind = unit.kind >= Autotroph && unit.kind <= AnimalEgg ? unit.kind : 0;
     const int cell = kind != 0 ? Column(unit.x) + Row(unit.y) * kColumns : -1;
     if (kind == kindOf_[i] && cell == cellOf_[i]) return;

@@ -31,6 +31,11 @@ public:
     int Next(int i) const { return next_[i]; }
     int Count(int kind) const { return count_[kind]; }
 
+    // No slot below this one is free: where the search for the lowest free slot starts. Raised by
+    // the search itself, lowered when a slot is freed.
+    int NoFreeBelow() const { return noFreeBelow_; }
+    void SetNoFreeBelow(int slot) const { noFreeBelow_ = slot; }
+
     static int Column(int x) { return x >> kCellShift; }
     static int Row(int y) { return y >> kCellShift; }
 
@@ -41,6 +46,7 @@ private:
     bool valid_ = false;
     std::array<std::array<std::int16_t, kCells>, 4> head_{};
     std::array<int, 4> count_{};
+    mutable int noFreeBelow_ = 0;
     std::vector<std::int16_t> next_, prev_, cellOf_;
     std::vector<std::uint8_t> kindOf_;
 };

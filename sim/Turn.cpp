@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "sim/Inheritance.h"
+#include "sim/PhaseTicks.h"
 
 namespace sim {
 
@@ -198,7 +199,27 @@ void FinishTurn(World& world, TurnHost& host) {
     }
 }
 
+namespace {
+
+// The animals' phase ticks in seconds, at the rate the steady clock measured over the pass.
+void PhaseTicksToSeconds(World& world, std::chrono::steady_clock::time_point since, std::uint64_t ticksSince) {
+    const std::uint64_t ticks = PhaseTicksNow() - ticksSince;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+    if (ticks > 0 && seconds > 0) {
+        const double perTick = seconds / static_cast<double>(ticks);
+        world.interactTime += static_cast<float>(static_cast<double>(world.phaseTicks[0]) * perTick);
+        world.senseTime += static_cast<float>(static_cast<double>(world.phaseTicks[1]) * perTick);
+        world.thinkTime += static_cast<float>(static_cast<double>(world.phaseTicks[2]) * perTick);
+        world.breedTime += static_cast<float>(static_cast<double>(world.phaseTicks[3]) * perTick);
+    }
+    world.phaseTicks.fill(0);
+}
+
+}  // namespace
+
 bool RunTurn(World& world, TurnHost& host) {
+    const auto since = std::chrono::steady_clock::now();
+    const std::uint64_t ticksSince = PhaseTicksNow();
     BeginTurn(world, host);
     if (world.useIndex) world.index.Build(world.units);
     const int last = world.maxUnit;
@@ -211,6 +232,7 @@ bool RunTurn(World& world, TurnHost& host) {
         ProcessUnit(world, host, i);
     }
     if (!stopped) FinishTurn(world, host);
+    PhaseTicksToSeconds(world, since, ticksSince);
     // Between turns anyone may change the table (a loaded world, the brain editor).
     world.index.Invalidate();
     return stopped;

@@ -61,8 +61,14 @@ void CreateWorld(World& world, int requested, CreateProgress* progress) {
 }
 
 int FindFreeSlot(const World& world) {
-    for (int i = 0; i <= world.maxUnit; ++i)
-        if (world.units[i].kind == Free) return i;
+    // During a turn the index knows how far up the slots are all taken.
+    const bool hinted = world.index.Valid();
+    for (int i = hinted ? world.index.NoFreeBelow() : 0; i <= world.maxUnit; ++i)
+        if (world.units[i].kind == Free) {
+            if (hinted) world.index.SetNoFreeBelow(i);
+            return i;
+        }
+    if (hinted) world.index.SetNoFreeBelow(world.maxUnit + 1);
     return -1;
 }
 

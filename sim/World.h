@@ -80,10 +80,10 @@ public:
     virtual ~BrainStore() = default;
     virtual void Read(std::int32_t recordNumber, BrainRecord& into) = 0;
     virtual void Write(std::int32_t recordNumber, const BrainRecord& from) = 0;
-    // The whole record where the store holds it in memory, to be read in place until the next
-    // Write; nullptr where it cannot lend one (a record past the end of the file), and Read() is
-    // the way.
-    virtual const std::uint8_t* Peek(std::int32_t /*recordNumber*/) { return nullptr; }
+    // The whole record where the store holds it in memory, to be read and changed in place (a
+    // change is the store's at once, as by Write), valid until the next Write; nullptr where it
+    // cannot lend one (a record past the end of the file): then Read() and Write() are the way.
+    virtual std::uint8_t* Lend(std::int32_t /*recordNumber*/) { return nullptr; }
 };
 
 // Eating and fighting of one turn, settled at its end. Sums are kept wide: a mass attack on one
@@ -130,6 +130,8 @@ public:
     std::int16_t walkPhase = 0;
     std::int16_t cachedColour = -1;
     float interactTime = 0, senseTime = 0, thinkTime = 0, breedTime = 0;
+    // Ticks of the four phases not yet turned into seconds (at the end of RunTurn).
+    std::array<std::uint64_t, 4> phaseTicks{};
     double turnStart = 0;
 
     std::array<std::int16_t, 34> sensorValues{};
@@ -157,7 +159,7 @@ public:
     void Resize(std::int16_t newMaxUnit);
 
     void ReadBrain(int slot, BrainRecord& into) {
-        if (const std::uint8_t* record = brains->Peek(BrainRecordNumber(slot)))
+        if (const std::uint8_t* record = brains->Lend(BrainRecordNumber(slot)))
             std::memcpy(into.bytes.data(), record, kRecordBytes);
         else
             brains->Read(BrainRecordNumber(slot), into);
@@ -165,7 +167,7 @@ public:
     // A record that is only read: in place where the store lends it, else copied into scratch.
     // Records written earlier in the turn are seen as written.
     const std::uint8_t* PeekBrain(int slot, BrainRecord& scratch) {
-        if (const std::uint8_t* record = brains->Peek(BrainRecordNumber(slot))) return record;
+        if (const std::uint8_t* record = brains->Lend(BrainRecordNumber(slot))) return record;
         brains->Read(BrainRecordNumber(slot), scratch);
         return scratch.bytes.data();
     }

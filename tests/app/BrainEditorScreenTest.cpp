@@ -1,10 +1,16 @@
 // The brain editor driven as a user drives it: a click in a paused world, keys and buttons from a
 // script, then BRAINS.DAT checked byte for byte, and the next turn run on the edited brain.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <map>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "app/WorldFiles.h"
 #include "platform/Png.h"
@@ -284,6 +290,17 @@ TEST(BrainEditorScreen, ClickNearNobodyOnlyRedrawsTheMainScreen) {
     EXPECT_EQ(differing, 0);
 }
 
+TEST(BrainEditorScreen, TheGraphViewComesBackAfterTheEditor) {
+    TestDir dir;
+    WriteFile(dir / "s.txt", "wait 5\nkey g\nwait 25\nclick 30 30\nwait 4\nshot graph.png\nkey Esc\n");
+    ASSERT_EQ(RunTerravox(dir, "--script s.txt --no-intro --clock 10:00 --units 120 --seed 2"), 0);
+    const platform::PngPicture graph = platform::ReadPng(dir / "graph.png");
+    int background = 0;  // the graph's background colour over the lower half of the world area
+    for (int y = 100; y < 200; ++y)
+        for (int x = 0; x < 256; ++x) background += graph.pixels[static_cast<std::size_t>(y * 320 + x)] == 36;
+    EXPECT_GT(background, 20000);
+}
+
 TEST(BrainEditorScreen, EndingTheRunInsideTheEditorKeepsTheLastChange) {
     struct Case {
         const char* label;
@@ -310,6 +327,60 @@ TEST(BrainEditorScreen, EndingTheRunInsideTheEditorKeepsTheLastChange) {
         if (c.changed) {
             EXPECT_EQ(static_cast<std::uint8_t>(after[At(5, 2)]), 0x22);
         }
+        EXPECT_FALSE(std::filesystem::exists(dir / "ab.BRA"));
+        EXPECT_EQ(std::filesystem::file_size(dir / app::kHistoryFile), 15306u);
+    }
+}
+
+TEST(BrainEditorScreen, SignalInsideTheEditorEndsTheRunWithTheLastChange) {
+    struct Case {
+        int signal;
+        std::string tail;  // after the change, while the script sleeps on the real clock
+        const char* label;
+    } cases[] = {
+        {SIGTERM, "", "SIGTERM in the editor"},
+        {SIGINT, "click 223 153\nwait 3\ntext \"ab\"\n", "SIGINT at the save prompt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestDir dir;
+        sim::BrainRecord record = RandomRecord(10);
+        record.PrimaryView().Code(0, 0) = 0x21;
+        WriteWorld(dir, {{5, 100, 100, sim::AdultAnimal}}, {{5, record}});
+        WriteFile(dir / "s.txt", OpenAt(100, 100) + "key o\nwait 3\n" + c.tail + "sleep 60\n");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (chdir(dir.path().c_str()) != 0) _exit(99);
+            const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) _exit(99);
+            execl(TERRAVOX_BINARY, TERRAVOX_BINARY, "--script", "s.txt", "--no-intro", nullptr);
+            _exit(98);
+        }
+        // The change is on disk as soon as it is made; then the user asks the run to end.
+        auto changed = [&] {
+            const std::string brains = ReadFile(dir / app::kBrainsFile);
+            return brains.size() > static_cast<std::size_t>(At(5, 2)) && brains[At(5, 2)] == 0x22;
+        };
+        for (int i = 0; i < 1000 && !changed(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(changed());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        kill(child, c.signal);
+        int status = 0;
+        pid_t done = 0;
+        for (int i = 0; i < 1000 && done == 0; ++i) {
+            done = waitpid(child, &status, WNOHANG);
+            if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (done == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            FAIL() << "the run did not end";
+        }
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_NE(ReadFile(dir / "out.txt").find("Thank you"), std::string::npos);
+        EXPECT_TRUE(changed());
         EXPECT_FALSE(std::filesystem::exists(dir / "ab.BRA"));
         EXPECT_EQ(std::filesystem::file_size(dir / app::kHistoryFile), 15306u);
     }

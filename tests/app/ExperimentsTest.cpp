@@ -1,7 +1,9 @@
 // The experiment tools through the real program: run directories, the statistics log, the
 // history and brain exports.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,6 +105,22 @@ TEST(RunLog, LeavesTheWorldFilesAsTheyWouldBe) {
     EXPECT_EQ(last[8], "1");  // mutation count
 }
 
+TEST(RunLog, OnTheScreenToo) {
+    TestDir plain, logged;
+    const std::string script = "wait 23\nkey Esc\n";
+    WriteFile(plain / "keys.txt", script);
+    WriteFile(logged / "keys.txt", script);
+    const std::string args = "--script keys.txt --no-intro --clock 10:00 --units 100 --seed 3";
+    ASSERT_EQ(Terravox(plain.path(), args).status, 0);
+    const Outcome r = Terravox(logged.path(), args + " --log run.csv --log-every 5");
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* name : kWorldFiles) EXPECT_EQ(ReadFile(plain / name), ReadFile(logged / name)) << name;
+    const auto turns = LoggedTurns(logged / "run.csv");
+    ASSERT_GE(turns.size(), 3u);
+    for (std::size_t i = 0; i < turns.size(); ++i) EXPECT_EQ(turns[i], static_cast<long>(5 * i));
+    EXPECT_EQ(turns.back(), StoredTurn(logged.path()) / 5 * 5);
+}
+
 TEST(RunLog, AppendsAcrossRestartsWithoutRepeatOrGap) {
     TestDir dir;
     ASSERT_EQ(Terravox(dir.path(), "--headless --units 100 --turns 30 --seed 5 --log run.csv --log-every 10").status, 0);
@@ -120,6 +138,21 @@ TEST(RunLog, AppendsAcrossRestartsWithoutRepeatOrGap) {
     // A restart on a logged turn does not repeat it.
     ASSERT_EQ(Terravox(dir.path(), "--headless --turns 0 --log run.csv --log-every 5").status, 0);
     EXPECT_EQ(LoggedTurns(dir / "run.csv"), (std::vector<long>{0, 10, 20, 30, 40, 50, 55}));
+}
+
+TEST(RunLog, GoesOnPastTheTurnWrap) {
+    TestDir dir;
+    ASSERT_EQ(Terravox(dir.path(), "--headless --units 80 --turns 3 --seed 5").status, 0);
+    const std::string environ = ReadFile(dir / app::kEnvironFile);
+    WriteFile(dir / app::kEnvironFile, " 99999996" + environ.substr(environ.find(' ', 1)));
+    ASSERT_EQ(Terravox(dir.path(), "--headless --turns 4 --log run.csv --log-every 2").status, 0);
+    EXPECT_EQ(StoredTurn(dir.path()), 0);
+    // Cut off after saving turn 0 and before logging it: not taken for the log of another world.
+    std::string text = ReadFile(dir / "run.csv");
+    WriteFile(dir / "run.csv", text.substr(0, text.rfind('\n', text.size() - 2) + 1));
+    ASSERT_EQ(Terravox(dir.path(), "--headless --turns 0 --log run.csv --log-every 2").status, 0);
+    ASSERT_EQ(Terravox(dir.path(), "--headless --turns 4 --log run.csv --log-every 2").status, 0);
+    EXPECT_EQ(LoggedTurns(dir / "run.csv"), (std::vector<long>{99999996, 99999998, 0, 2, 4}));
 }
 
 TEST(RunLog, KilledRunLeavesWholeLinesAndGoesOnWhereItStopped) {
@@ -172,6 +205,19 @@ TEST(RunLog, BadLogsAndOptionsGetOneLineAndChangeNothing) {
         EXPECT_EQ(ReadFile(dir / "notes.txt"), "my own notes\nkeep them\n");
         EXPECT_FALSE(fs::exists(dir / app::kEnvironFile)) << c.args << ": no turn ran";
     }
+}
+
+TEST(RunLog, OneLogServesOneRunAtATime) {
+    TestDir dir;
+    WriteFile(dir / "run.csv", std::string(app::kRunLogHeader) + "\n");
+    const int fd = ::open((dir / "run.csv").c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);  // as a run that logs there holds it
+    const Outcome r = Terravox(dir.path(), "--headless --units 80 --turns 2 --seed 1 --log run.csv");
+    ::close(fd);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("run.csv: the log is in use by another run"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / app::kEnvironFile));
 }
 
 TEST(RunDirectory, WorldLivesInTheDirectoryAndNamedFilesWhereTheRunStarted) {

@@ -64,6 +64,12 @@ Outcome RunTerravox(const TestDir& dir, const std::string& args, const Launch& l
             const rlimit limit{*launch.fileSizeLimit, *launch.fileSizeLimit};
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(122);
         }
+        if (!launch.prefix.empty()) {
+            // The leak checker cannot work under a tracer.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            const std::string options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+            ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+        }
         if (launch.asNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(123);
         std::vector<char*> raw;
         for (std::string& a : argv) raw.push_back(a.data());
@@ -149,22 +155,38 @@ void ExpectNextStartContinues(const TestDir& dir, long minimumTurn) {
 // kill -9 at chosen system calls of the saving (strace counts the calls, and kills at the chosen
 // one); a stored world is given 5 turns first.
 int KillAtSystemCalls(bool stored) {
-    const char* calls[] = {"openat", "pwrite64", "renameat2", "rename", "fallocate", "unlink"};
-    const int whens[] = {1, 2, 3, 4, 6, 9, 14, 22};
+    struct Points {
+        const char* call;
+        std::vector<int> whens;  // which calls of it are killed
+    };
+    // A new world's first save makes each file with a rename; later saves exchange. Only the opens
+    // of the spare copies are counted (the loader opens many files before).
+    const std::vector<Points> first = {{"rename", {1, 2, 3}},          {"renameat2", {1, 2, 3, 4, 6, 9}},
+                                       {"pwrite64", {1, 2, 3, 5, 8}},  {"openat", {1, 3, 4, 5, 6, 8}},
+                                       {"fallocate", {1, 2, 4, 8}},   {"unlink", {1, 2}}};
+    const std::vector<Points> later = {{"renameat2", {1, 2, 3, 5, 8, 13}}, {"pwrite64", {1, 3, 7, 12}},
+                                       {"openat", {2, 4, 5, 9}},           {"fallocate", {1, 2}}};
     int freshStarts = 0;
-    for (const char* call : calls) {
-        if (stored && (std::string(call) == "rename" || std::string(call) == "unlink")) continue;  // first saves only
-        for (const int when : whens) {
-            SCOPED_TRACE(std::string(call) + " #" + std::to_string(when));
+    for (const Points& points : stored ? later : first) {
+        const std::string call = points.call;
+        for (const int when : points.whens) {
+            SCOPED_TRACE(call + " #" + std::to_string(when));
             TestDir dir;
             if (stored) {
                 EXPECT_EQ(RunTerravox(dir, "--headless --units 80 --turns 5 --seed 3").status, 0);
             }
             Launch strace;
-            strace.prefix = {"strace", "-f", "-o", "/dev/null", "-e", std::string("trace=") + call, "-e",
-                             std::string("inject=") + call + ":signal=KILL:when=" + std::to_string(when)};
+            strace.prefix = {"strace", "-f", "-o", "/dev/null", "-e", "trace=" + call, "-e",
+                             "inject=" + call + ":signal=KILL:when=" + std::to_string(when)};
+            if (call == "openat") {
+                for (const char* name : {app::kEnvironFile, app::kBiostatFile, app::kHistoryFile}) {
+                    strace.prefix.push_back("-P");
+                    strace.prefix.push_back(app::SpareFile(fs::path(".") / name).string());
+                }
+            }
             const Outcome killed = RunTerravox(dir, "--headless --units 80 --turns 12 --seed 3", strace);
             EXPECT_FALSE(killed.hung);
+            EXPECT_FALSE(killed.exited) << "the run passed its kill point: " << Describe(killed);
             ExpectWhole(dir);
             if (!app::WorldExists(dir.path())) ++freshStarts;
             ExpectNextStartContinues(dir, stored ? 5 : 1);
@@ -288,6 +310,24 @@ TEST(Faults, FolderThatCannotTakeTheSavesIsRefusedFirst) {
         EXPECT_EQ(o.err, "terravox: ENVIRON.DAT.spare: cannot create: Permission denied\n");
         EXPECT_EQ(Contents(dir), before);
     }
+}
+
+// The three saved files kept read-only in a folder that takes new files: saved as a rename over
+// them would save them, on every turn.
+TEST(Faults, ReadOnlyWorldFilesAreSavedTurnAfterTurn) {
+    TestDir dir;
+    ASSERT_EQ(RunTerravox(dir, "--headless --units 120 --turns 3 --seed 2").status, 0);
+    for (const char* name : {app::kEnvironFile, app::kBiostatFile, app::kHistoryFile})
+        ::chmod((dir / name).c_str(), 0444);
+    ::chmod((dir / app::kBrainsFile).c_str(), 0666);  // written in place: it must stay writable
+    ::chmod(dir.path().c_str(), 0777);
+    Launch nobody;
+    nobody.asNobody = true;
+    const Outcome o = RunTerravox(dir, "--headless --turns 12 --seed 5", nobody);
+    ::chmod(dir.path().c_str(), 0755);
+    if (o.exited && o.status == 123) GTEST_SKIP() << "cannot drop root";
+    EXPECT_TRUE(o.exited && o.status == 0 && o.err.empty()) << Describe(o);
+    EXPECT_EQ(TurnOf(dir), 15);
 }
 
 // SIGINT or SIGTERM while the program starts: the run ends as the exit command ends it.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/WorldFiles.h"
+#include "platform/Png.h"
 #include "TestDir.h"
 
 #include <X11/Xlib.h>
@@ -208,6 +209,22 @@ TEST_F(WindowRun, ShowsTheWorldAndEndsOnEsc) {
     Type(XK_Escape);
     EXPECT_EQ(WaitExit(), 0);
     ExpectWholeWorld();
+}
+
+// F12 in the window: the picture as shown, 320 x 200 whatever the window's size, in the run's directory.
+TEST_F(WindowRun, F12SavesAScreenshot) {
+    Start();
+    if (HasFatalFailure()) return;
+    if (!HasXTest()) GTEST_SKIP() << "no XTEST extension";
+    Focus();
+    Type(XK_F12);
+    const std::filesystem::path shot = dir_ / "TERRAVOX-0001.png";
+    EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(shot); }, 10000ms)) << "no screenshot";
+    Type(XK_Escape);
+    EXPECT_EQ(WaitExit(), 0);
+    const platform::PngPicture picture = platform::ReadPng(shot);
+    EXPECT_EQ(picture.width, 320);
+    EXPECT_EQ(picture.height, 200);
 }
 
 TEST_F(WindowRun, CloseBoxEndsTheRunAsTheExitCommandDoes) {

@@ -199,22 +199,26 @@ TEST(BrainFile, WholeRecordsAreLentFromTheMap) {
     for (int i = 0; i < sim::kRecordBytes; ++i) record.bytes[i] = static_cast<std::uint8_t>(i * 3);
     {
         BrainFile file(dir / kBrainsFile, 81, true);
-        EXPECT_EQ(file.Peek(1), nullptr);  // empty file
+        EXPECT_EQ(file.Lend(1), nullptr);  // empty file
         file.Write(3, record);
-        const std::uint8_t* lent = file.Peek(3);
+        std::uint8_t* lent = file.Lend(3);
         ASSERT_NE(lent, nullptr);
         EXPECT_TRUE(std::equal(record.bytes.begin(), record.bytes.end(), lent));
-        ASSERT_NE(file.Peek(1), nullptr);
-        EXPECT_EQ(file.Peek(1)[77], 0);
+        ASSERT_NE(file.Lend(1), nullptr);
+        EXPECT_EQ(file.Lend(1)[77], 0);
         record.bytes[77] = 1;
         file.Write(3, record);
-        EXPECT_EQ(file.Peek(3)[77], 1);
-        for (int outside : {-1, 0, 4, 81, 82}) EXPECT_EQ(file.Peek(outside), nullptr) << outside;
+        EXPECT_EQ(file.Lend(3)[77], 1);
+        file.Lend(3)[78] = 200;  // a change in place is the file's
+        sim::BrainRecord back;
+        file.Read(3, back);
+        EXPECT_EQ(back.bytes[78], 200);
+        for (int outside : {-1, 0, 4, 81, 82}) EXPECT_EQ(file.Lend(outside), nullptr) << outside;
     }
     WriteFile(dir / kBrainsFile, std::string(sim::kRecordBytes + 10, '\x05'));
     BrainFile file(dir / kBrainsFile, 81, false);
-    EXPECT_NE(file.Peek(1), nullptr);
-    EXPECT_EQ(file.Peek(2), nullptr) << "the file ends inside record 2";
+    EXPECT_NE(file.Lend(1), nullptr);
+    EXPECT_EQ(file.Lend(2), nullptr) << "the file ends inside record 2";
 }
 
 TEST(WorldFiles, EraseRemovesTheFourFilesEvenIfSomeAreGone) {

@@ -9,7 +9,7 @@ trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 "$script" --out "$tmp/shots" --program "$program" --turns 300
-for name in main graph help editor; do
+for name in setup found main graph help editor; do
   file="$tmp/shots/$name.png"
   [ -f "$file" ] || fail "no $name.png"
   # The IHDR chunk's width and height, after the signature and the chunk's length and name.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -187,18 +188,27 @@ TEST_F(SimTest, NeighboursAreSensedAsTheirBrainsWereLastWritten) {
     EXPECT_EQ(StoredNeuron(0, 27), 7) << "slot 1 still held last turn's output";
 }
 
-// Own record, the two nearest adults' records, own record back; then the mate's and the egg's.
+// Own record, the two nearest adults' records, own record back; then the mate's and the egg's. A
+// record the store lends is changed in place, so its write-back is the change itself.
 TEST_F(AnimalStep, BrainRecordsAreReadAndWrittenInTheStatedOrder) {
-    PutAnimal(0, 100, 100, 200, Outputs{0, 0, 0, 255});
-    PutAnimal(1, 101, 100, 50);  // nearest adult, and the mate
-    PutAnimal(2, 110, 100, 50);  // second-nearest adult
-    store.log.clear();
-    Step(0);
-    ASSERT_EQ(world.units[3].kind, sim::AnimalEgg);
-    const std::vector<std::pair<char, int>> expected = {{'R', 1}, {'R', 2}, {'R', 3}, {'W', 1}, {'R', 2}, {'W', 4}};
-    std::vector<std::pair<char, int>> actual;
-    for (const auto& a : store.log) actual.emplace_back(a.op, a.record);
-    EXPECT_EQ(actual, expected);
+    for (bool lend : {false, true}) {
+        SCOPED_TRACE(lend ? "lent in place" : "read and written");
+        for (int slot = 0; slot <= world.maxUnit; ++slot) world.units[slot] = sim::BioUnit{};
+        store.lend = lend;
+        PutAnimal(0, 100, 100, 200, Outputs{0, 0, 0, 255});
+        PutAnimal(1, 101, 100, 50);  // nearest adult, and the mate
+        PutAnimal(2, 110, 100, 50);  // second-nearest adult
+        store.log.clear();
+        Step(0);
+        ASSERT_EQ(world.units[3].kind, sim::AnimalEgg);
+        std::vector<std::pair<char, int>> expected = {{'R', 1}, {'R', 2}, {'R', 3}, {'W', 1}, {'R', 2}, {'W', 4}};
+        if (lend) expected.erase(expected.begin() + 3);
+        std::vector<std::pair<char, int>> actual;
+        for (const auto& a : store.log) actual.emplace_back(a.op, a.record);
+        EXPECT_EQ(actual, expected);
+        EXPECT_EQ(StoredNeuron(0, 0), 200) << "the sensed energy is in the stored record";
+        EXPECT_EQ(StoredNeuron(0, 9), 1) << "distance to the nearest adult";
+    }
 }
 
 // --- Movement ---
@@ -267,6 +277,19 @@ TEST_F(AnimalStep, AgeingSaturatesAt16777215) {
     }
     Step(0);
     EXPECT_EQ(world.units[0].Age(), 16'777'215) << "stays in later turns";
+}
+
+// The four phases are timed by ticks and turned into seconds at the end of the turn: each share
+// is there, and together they fit inside the time the turn took.
+TEST_F(SimTest, PhaseTimersAddUpToNoMoreThanTheTurn) {
+    for (int slot = 0; slot < 40; ++slot) PutAnimal(slot, 3 * slot, 100, 200, Outputs{10, 0, 1, 255});
+    FillFreeWithPlants();
+    const auto start = std::chrono::steady_clock::now();
+    Turn();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (float phase : {world.interactTime, world.senseTime, world.thinkTime}) EXPECT_GT(phase, 0.0f);
+    EXPECT_GE(world.breedTime, 0.0f);
+    EXPECT_LE(world.interactTime + world.senseTime + world.thinkTime + world.breedTime, took * 1.01);
 }
 
 TEST_F(AnimalStep, AgeSumAndEldestCollectTheNewAges) {

@@ -32,8 +32,10 @@ public:
         into = recordNumber < static_cast<std::int32_t>(records.size()) ? records[recordNumber] : sim::BrainRecord{};
     }
     // Like the mapped file: records inside are lent in place, those past the end are read.
-    const std::uint8_t* Peek(std::int32_t recordNumber) override {
-        if (recordNumber >= static_cast<std::int32_t>(records.size())) return nullptr;
+    // lend = false: every record goes through Read and Write.
+    bool lend = true;
+    std::uint8_t* Lend(std::int32_t recordNumber) override {
+        if (!lend || recordNumber >= static_cast<std::int32_t>(records.size())) return nullptr;
         log.push_back({'R', recordNumber});
         return records[recordNumber].bytes.data();
     }

@@ -122,3 +122,34 @@ TEST(SpatialIndex, FollowsMovesAndKindChanges) {
 }
 
 }  // namespace
+
+// The search for the lowest free slot starts where the slots below are known to be taken: a slot
+// freed below that point during a turn is found again, a full table gives -1.
+TEST(SpatialIndex, LowestFreeSlotWithTheHint) {
+    testing_support::MemoryBrains brains;
+    sim::World world;
+    world.brains = &brains;
+    for (sim::BioUnit& u : world.units) u.kind = sim::Autotroph;
+    world.units[40].kind = sim::Free;
+    world.units[60].kind = sim::Free;
+    world.index.Build(world.units);
+    EXPECT_EQ(sim::FindFreeSlot(world), 40);
+    world.units[40].kind = sim::AnimalEgg;
+    world.Moved(40);
+    EXPECT_EQ(sim::FindFreeSlot(world), 60);
+    world.units[60].kind = sim::Autotroph;
+    world.Moved(60);
+    EXPECT_EQ(sim::FindFreeSlot(world), -1);
+    world.units[7].kind = sim::Free;  // eaten
+    world.Moved(7);
+    EXPECT_EQ(sim::FindFreeSlot(world), 7);
+    world.units[7].kind = sim::Autotroph;
+    world.Moved(7);
+    world.units[world.maxUnit].kind = sim::Free;
+    world.Moved(world.maxUnit);
+    EXPECT_EQ(sim::FindFreeSlot(world), world.maxUnit);
+    // Outside a turn nothing is assumed: a slot freed behind the index's back is found.
+    world.index.Invalidate();
+    world.units[3].kind = sim::Free;
+    EXPECT_EQ(sim::FindFreeSlot(world), 3);
+}
