@@ -133,6 +133,9 @@ void RunMainLoop(Screen& screen, WorldSession& session, ScreenHost& host, LoopSt
         if (loop.log) loop.log->Record(world);
         ++loop.passes;
         if (!ExecuteCommand(host.keyCommand, screen, world, session, loop.rdMode)) return;
+        // The help ends on the world view's picture: in the graph view the graph comes back at the
+        // end of the next turn, as "G" brings it, not only at the next tenth turn.
+        if (IsHelpKey(host.keyCommand) && world.viewMode == 0) host.keyCommand = "G";
         screen.Present();
         // A paused world only redraws itself: in a window, no need to do so faster than the screen.
         if (world.Paused()) machine.Idle();

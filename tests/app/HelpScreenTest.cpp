@@ -187,6 +187,16 @@ TEST(HelpScreen, EscGivesBackTheMainScreenAndTheWorldGoesOn) {
     EXPECT_GE(Turn(dir), pausedAt + 10);
 }
 
+TEST(HelpScreen, TheGraphViewComesBackAfterTheHelp) {
+    TestDir dir;
+    ASSERT_EQ(RunTerravox(dir, "wait 5\nkey g\nwait 25\nkey F1\nwait 3\nkey Esc\nwait 4\nshot graph.png\nkey Esc\n",
+                          "--units 120 --seed 2"),
+              0);
+    const Shot graph(dir / "graph.png");
+    // The graph's background over the lower half of the world area, not the ground.
+    EXPECT_GT(graph.Count(36, 0, 100, 255, 199), 20000);
+}
+
 TEST(HelpScreen, ADamagedHelpTextStopsWithOneLineAndTheWorldWhole) {
     TestDir dir;
     ASSERT_EQ(RunTerravox(dir, "wait 12\nkey Esc\n", "--units 120 --seed 2"), 0);
