@@ -8,10 +8,14 @@ double SecondsSince(double start, double now) noexcept {
     return elapsed;
 }
 
-void WaitSince(platform::Machine& machine, double start, double seconds) {
+bool WaitSince(platform::Machine& machine, double start, double seconds,
+               const std::function<bool()>& stop) {
     while (SecondsSince(start, machine.TimeOfDay()) <= seconds) {
-        if (machine.QuitRequested()) return;
+        if (machine.QuitRequested()) return false;
+        if (stop && stop()) return false;
+        machine.Idle();
     }
+    return true;
 }
 
 }  // namespace gfx

@@ -168,15 +168,20 @@ void DarkenBox(int x, int y, int width, int height, int steps, Image& image) {
     }
 }
 
-void FadeOutImage(GraphicsContext& context, int x1, int y1, int /*x2*/, int /*y2*/, Image& image) {
+bool FadeOutImage(GraphicsContext& context, int x1, int y1, int /*x2*/, int /*y2*/, Image& image,
+                  const std::function<bool()>& stop) {
     platform::Machine& machine = MachineOf(context);
     double stepStart = 0;
     for (int step = 0; step < 16; ++step) {
-        if (step > 0) WaitSince(machine, stepStart, 0.03);
+        if (step > 0 && !WaitSince(machine, stepStart, 0.03, stop) && !machine.QuitRequested()) {
+            DarkenBox(0, 0, image.Width(), image.Height(), 15, image);
+            return false;
+        }
         stepStart = machine.TimeOfDay();
         DarkenBox(0, 0, image.Width(), image.Height(), 1, image);
         PresentImage(context, x1, y1, image);
     }
+    return true;
 }
 
 void DrawSprite(int x, int y, std::span<const std::uint8_t> source, int width, int height, Image& image) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "gfx/GraphicsContext.h"
@@ -30,7 +31,10 @@ void FillBox(DrawMode mode, int x, int y, int colour1, int colour2, int width, i
 // Lowers the shade of every pixel in the rectangle by steps, stopping at shade 0.
 void DarkenBox(int x, int y, int width, int height, int steps, Image& image);
 // Darkens the whole image in 16 steps about 0.03 s apart, presenting each at (x1, y1).
-void FadeOutImage(GraphicsContext& context, int x1, int y1, int x2, int y2, Image& image);
+// stop() is asked while waiting between steps; true ends the fade at once with every shade of
+// the image 0 (not presented), as a finished fade leaves it. Returns false when cut so.
+bool FadeOutImage(GraphicsContext& context, int x1, int y1, int x2, int y2, Image& image,
+                  const std::function<bool()>& stop = {});
 
 // Copies a width x height block of pixels (row after row) to (x, y); source bytes 0 leave the
 // target as it is. Draws nothing if the source holds fewer than width x height bytes.

@@ -243,6 +243,7 @@ std::string InputField(gfx::GraphicsContext& context, int x, int y, int limit, i
             gfx::ReadMouseScaled(context, 2, 1, 0);
             if (context.rightButton != 0) key = std::string(1, platform::kEnter);
             gfx::PresentImage(context, x, y, picture);
+            if (key.empty() && context.leftButton == 0) machine.Idle();
         } while (key.empty() && context.leftButton == 0);
         ended = field.Handle(key);
     }

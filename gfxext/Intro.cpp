@@ -175,6 +175,7 @@ void GraphicsIntro(gfx::GraphicsContext& context, bool showIntro, gfx::Image& fr
             }
         }
         gfx::PresentImage(context, 0, 0, frameImage);
+        if (countdown != 1) machine.Idle();
     } while (countdown != 1);
 
     // The caption: a bright line between two dark copies offset diagonally.
@@ -196,10 +197,14 @@ void GraphicsIntro(gfx::GraphicsContext& context, bool showIntro, gfx::Image& fr
             break;
         }
         if (gfx::SecondsSince(waitStart, machine.TimeOfDay()) > kWaitSeconds) break;
+        machine.Idle();
     }
 
     if (showIntro && !skipped) {
-        gfx::FadeOutImage(context, 0, 0, maxX, maxY, frameImage);
+        gfx::FadeOutImage(context, 0, 0, maxX, maxY, frameImage, [&] {
+            gfx::ReadMouse(context);
+            return UserCutShort(context, machine);
+        });
         gfx::CheckQuit(machine);
     }
 
@@ -210,6 +215,7 @@ void GraphicsIntro(gfx::GraphicsContext& context, bool showIntro, gfx::Image& fr
     while (context.leftButton != 0 || context.rightButton != 0) {
         gfx::CheckQuit(machine);
         gfx::PresentImage(context, 0, 0, frameImage);
+        machine.Idle();
         gfx::ReadMouse(context);
     }
 }

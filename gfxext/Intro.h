@@ -18,7 +18,7 @@ inline constexpr std::string_view kIntroCaption = "Terravox - artificial life";
 
 // Plays the intro on the display. showIntro false shows the mark at once and skips the fade.
 // A key or a mouse click cuts the show short: the mark and caption appear at their final places
-// and the program goes on without the wait or the fade; the key is used up and a held button is
+// and the program goes on without the wait or the fade (one pressed during the fade ends it); the key is used up and a held button is
 // waited out, so neither reaches the next screen. Reads "KWOM.MFI" and "ZANTONEW.MFI" (a missing
 // or bad file raises gfx::DataError naming it); raises gfx::QuitRequest once the user asks to end
 // the run. However it ends, both images are left at the screen's size and all colour 0; the

@@ -158,10 +158,12 @@ void DrawButtonPressed(int index, const ButtonTable& table, gfx::Image& image) {
 }
 
 void WaitMouseRelease(gfx::GraphicsContext& context) {
-    do {
+    for (;;) {
         gfx::CheckQuit(context);
         gfx::ReadMouse(context);
-    } while (context.leftButton != 0 || context.rightButton != 0);
+        if (context.leftButton == 0 && context.rightButton == 0) return;
+        gfx::MachineOf(context).Idle();
+    }
 }
 
 }  // namespace gui

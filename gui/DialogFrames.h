@@ -1,6 +1,6 @@
 // The frame loop of every dialog (message boxes, help viewer, brain editor, stored-world dialog),
 // written once:
-//   CheckQuit → SnapshotScene → frame() → PresentWithCursor, until frame() has a result.
+//   CheckQuit → SnapshotScene → frame() → PresentWithCursor → Idle, until frame() has a result.
 // frame() is the middle of one frame: it updates the dialog's window (UpdateWindow or
 // ModalWindow::Update), draws its looks into frameImage and makes the dialog's tests (results,
 // keys, clicks). It returns std::optional<Result>: a value ends the loop at once, without
@@ -38,6 +38,7 @@ auto RunDialogFrames(gfx::GraphicsContext& context, const gfx::ImageSet& cursorS
         gfx::SnapshotScene(context);
         if (auto result = frame()) return std::move(*result);
         gfx::PresentWithCursor(context, cursorSet, *context.frameImage);
+        gfx::MachineOf(context).Idle();
     }
 }
 

@@ -42,6 +42,9 @@ public:
     MouseState ReadMouse() override;
     double TimeOfDay() override;
     bool QuitRequested() override;
+    // Counts no poll and no frame: a wait is a loop of polls already, and a scripted run must
+    // not depend on how often a loop says it waits.
+    void Idle() override {}
 
     // Frames presented so far (VideoChanged calls and idle frames).
     long FramesPresented() const { return frames_; }

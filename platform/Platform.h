@@ -76,6 +76,13 @@ public:
     // Seconds since local midnight, finer than the old 18.2 ticks a second.
     virtual double TimeOfDay() = 0;
 
+    // The program is waiting for the user: called once an iteration by every loop that waits
+    // for a key, a click or the clock, never by the running simulation. The window gives the
+    // processor away until about a frame time (~10 ms) has passed since the previous call, still
+    // handling its events; the headless machine returns at once and changes nothing a script or
+    // the virtual clock sees, so scripted runs stay exactly repeatable.
+    virtual void Idle() {}
+
     // True once the user asked to close the window (or the script ended, or the process got
     // SIGINT/SIGTERM); the program then ends as the exit command does.
     virtual bool QuitRequested() = 0;

@@ -13,6 +13,9 @@ namespace platform {
 namespace {
 
 constexpr auto kPumpInterval = std::chrono::milliseconds(1);
+// A waiting loop runs about this often: a hundred frames a second answer a hand at once and keep
+// a blinking cursor on time, while the processor sleeps most of each frame.
+constexpr auto kIdleFrame = std::chrono::milliseconds(10);
 constexpr int kMouseReadsPerPoll = 8;
 constexpr int kKeyCapacity = 32;
 constexpr int kDefaultRefresh = 60;
@@ -356,6 +359,22 @@ MouseState SdlMachine::ReadMouse() {
 double SdlMachine::TimeOfDay() {
     Poll();
     return RealTimeOfDay();
+}
+
+void SdlMachine::Idle() {
+    auto now = Clock::now();
+    const auto due = lastIdle_ + kIdleFrame;
+    if (now < due) {
+        // Show what the loop drew before sleeping, so the picture does not lag a frame behind.
+        PresentIfDue(now);
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - now);
+        SDL_Delay(static_cast<Uint32>(left.count()));
+        now = Clock::now();
+    }
+    lastIdle_ = now;
+    lastPump_ = now;
+    PumpEvents();  // the close box and the keys pressed while asleep
+    PresentIfDue(now);
 }
 
 bool SdlMachine::QuitRequested() {

@@ -33,6 +33,7 @@ public:
     MouseState ReadMouse() override;
     double TimeOfDay() override;
     bool QuitRequested() override;
+    void Idle() override;
 
     // For tests and diagnostics.
     long FramesShown() const { return framesShown_; }
@@ -77,6 +78,7 @@ private:
     bool changed_ = false;   // video memory changed since the last present
     bool exposed_ = false;   // the window needs drawing again
     Clock::time_point lastPump_{};
+    Clock::time_point lastIdle_{};
     int mouseReadsSincePoll_ = 0;
     Clock::time_point nextPresent_{};
     Clock::duration frameInterval_{};

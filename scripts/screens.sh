@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the README's pictures of the screens on the headless machine: a grown world is made
 # unattended, then each screen is reached by a script of keys and clicks, on a virtual clock so
-# that every run makes the same pictures.
+# that every run makes the same pictures (but for the panel's phase shares, which measure real time).
 #
 #   scripts/screens.sh [--out docs/screens] [--program build/terravox] [--turns 1500]
 #

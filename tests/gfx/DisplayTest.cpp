@@ -168,6 +168,22 @@ TEST(DisplayTest, FadeOutDarkensInSixteenShownSteps) {
     EXPECT_LT(machine.clock, 1.0);
 }
 
+TEST(DisplayTest, AStoppedFadeEndsAtOnceWithEveryShadeZero) {
+    FakeMachine machine;
+    gfx::GraphicsContext context;
+    context.machine = &machine;
+    gfx::SetDisplayMode(context, 320);
+    gfx::Image image(320, 200, 0x5F);
+    image.At(1, 1) = 0x37;
+    int asked = 0;
+    const bool finished = gfx::FadeOutImage(context, 0, 0, 319, 199, image, [&] { return ++asked == 3; });
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(asked, 3);
+    EXPECT_LT(machine.framesPresented, 16);
+    EXPECT_EQ(image.At(0, 0), 0x50);
+    EXPECT_EQ(image.At(1, 1), 0x30);
+}
+
 TEST(DisplayTest, DamagedPalettesEitherLoadOrStopWithOneLine) {
     std::mt19937 random(99);
     int loaded = 0;

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "gfx/DataError.h"
 #include "gfx/Display.h"
@@ -11,6 +15,7 @@
 #include "gfxext/Intro.h"
 #include "gfxext/Recolor.h"
 #include "platform/Headless.h"
+#include "platform/Png.h"
 #include "tests/gfx/FakeMachine.h"
 #include "tests/gfx/Files.h"
 
@@ -339,6 +344,51 @@ TEST(IntroHeadless, RunsTheSameOnTheVirtualClock) {
     // About two and a half seconds of show at 70 frames a second.
     EXPECT_GT(first.first, 150);
     EXPECT_LT(first.first, 250);
+}
+
+// A key during the fade ends it: the screen goes black at once, not after the remaining steps.
+TEST(IntroHeadless, AKeyDuringTheFadeEndsIt) {
+    struct Run {
+        long frames;
+        std::string keysLeft;
+        bool blackAtEnd;
+        bool imagesClear;
+    };
+    auto run = [](const std::string& script) {
+        platform::HeadlessOptions options;
+        options.virtualClock = true;
+        options.clockStart = 9 * 3600;
+        options.quitAtScriptEnd = false;
+        if (!script.empty()) options.script = platform::ParseScript(script, "fade.script");
+        platform::HeadlessMachine machine(std::move(options));
+        auto graphics = gfx::StartGraphics(machine);
+        gfxext::GraphicsIntro(*graphics);
+        const std::uint8_t* video = machine.VideoMemory();
+        auto zero = [](auto p) { return p == 0; };
+        Run result{machine.FramesPresented(), machine.ReadKey(), std::all_of(video, video + 320 * 200, zero),
+                   std::all_of(graphics->frameImage.Pixels().begin(), graphics->frameImage.Pixels().end(), zero) &&
+                       std::all_of(graphics->sceneImage.Pixels().begin(), graphics->sceneImage.Pixels().end(), zero)};
+        return result;
+    };
+    const Run whole = run("");
+    ASSERT_TRUE(whole.blackAtEnd);
+
+    // The fade takes the last three dozen frames or so; the key comes half-way through it.
+    const long keyFrame = whole.frames - 20;
+    const auto shot = std::filesystem::temp_directory_path() / ("terravox-fade-" + std::to_string(::getpid()) + ".png");
+    const Run cut = run("wait " + std::to_string(keyFrame) + "\nshot " + shot.string() + "\nkey x\n");
+    const platform::PngPicture before = platform::ReadPng(shot);
+    std::filesystem::remove(shot);
+
+    // The key came while the picture was fading: darker than the finished show, not yet black.
+    const auto& pixels = before.pixels;
+    EXPECT_FALSE(std::all_of(pixels.begin(), pixels.end(), [](auto p) { return p == 0; }));
+    EXPECT_LT(*std::max_element(pixels.begin(), pixels.end(), [](auto a, auto b) { return a % 16 < b % 16; }) % 16, 14);
+    // Then black within a frame or two, the key used up and both images cleared.
+    EXPECT_LE(cut.frames, keyFrame + 3);
+    EXPECT_TRUE(cut.blackAtEnd);
+    EXPECT_EQ(cut.keysLeft, "");
+    EXPECT_TRUE(cut.imagesClear);
 }
 
 TEST(IntroVersion, ExtensionsVersionText) { EXPECT_EQ(gfxext::ExtensionsVersion(), "Ext1.5r2"); }

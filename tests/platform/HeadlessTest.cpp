@@ -196,6 +196,33 @@ TEST_F(Headless, WaitingForTimeOnTheVirtualClockEnds) {
     EXPECT_GE(m->FramesPresented(), 7);
 }
 
+// Waiting loops idle once a pass; a scripted run must come out the same however often they do.
+TEST_F(Headless, IdleChangesNothingAScriptOrTheVirtualClockSees) {
+    for (ClockAdvance advance : {ClockAdvance::Frame, ClockAdvance::Poll}) {
+        HeadlessOptions o;
+        o.virtualClock = true;
+        o.clockAdvance = advance;
+        o.idlePollsPerFrame = 3;
+        o.quitAtScriptEnd = false;
+        auto plain = Make("wait 2\nkey a\nmove 10 20\nwait 1\nkey b\n", o);
+        auto idling = Make("wait 2\nkey a\nmove 10 20\nwait 1\nkey b\n", o);
+        for (int pass = 0; pass < 12; ++pass) {
+            for (int i = 0; i < 1000; ++i) idling->Idle();
+            SCOPED_TRACE(pass);
+            EXPECT_DOUBLE_EQ(idling->TimeOfDay(), plain->TimeOfDay());
+            EXPECT_EQ(idling->ReadKey(), plain->ReadKey());
+            EXPECT_EQ(idling->ReadMouse().column, plain->ReadMouse().column);
+            EXPECT_EQ(idling->FramesPresented(), plain->FramesPresented());
+            EXPECT_EQ(idling->ScriptFinished(), plain->ScriptFinished());
+            if (pass % 3 == 0) {
+                idling->VideoChanged();
+                plain->VideoChanged();
+            }
+        }
+        EXPECT_TRUE(plain->ScriptFinished());
+    }
+}
+
 TEST_F(Headless, RealClockIsTheTimeOfDay) {
     auto m = Make("");
     double t = m->TimeOfDay();
