@@ -11,25 +11,18 @@
 
 namespace {
 
+using testing_support::CountIndex;
 using testing_support::Environ;
 using testing_support::RunTerravox;
 using testing_support::TestDir;
 using testing_support::WriteFile;
-
-// Pixels of the panel's light colour: the main screen is up.
-int PanelPixels(const platform::PngPicture& p) {
-    int n = 0;
-    for (int y = 0; y < 200; ++y)
-        for (int x = 256; x < 320; ++x) n += p.pixels[static_cast<std::size_t>(y * 320 + x)] == 26;
-    return n;
-}
 
 TEST(Intro, ShownAtTheStartAndCutShortByAKeyThatGoesNoFurther) {
     struct Case {
         const char* name;
         const char* script;
         const char* args;
-        bool mainScreenUp;  // at the shot, 40 frames after the start
+        bool mainScreenUp;  // at the shot, 40 frames after the start: the panel's light colour shows
     } cases[] = {
         {"left alone", "wait 40\nshot s.png\nwait 400\nkey Esc\n", "", false},
         // Esc cuts the intro short and is used up: the world then runs until the second one.
@@ -46,9 +39,20 @@ TEST(Intro, ShownAtTheStartAndCutShortByAKeyThatGoesNoFurther) {
         ASSERT_EQ(RunTerravox(dir, std::string("--script s.txt --clock 10:00 --units 100 --seed 3 ") + c.args, &out), 0)
             << out;
         const platform::PngPicture shot = platform::ReadPng(dir / "s.png");
-        EXPECT_EQ(PanelPixels(shot) > 100, c.mainScreenUp) << PanelPixels(shot);
+        const int panel = CountIndex(shot, 26, 256, 0, 320, 200);
+        EXPECT_EQ(panel > 100, c.mainScreenUp) << panel;
         EXPECT_GT(Environ(dir)[0], 1);  // the world ran after it
     }
+}
+
+TEST(Intro, ClosedDuringTheIntroEndsTheRunWithTheFarewellAndMakesNothing) {
+    TestDir dir;
+    WriteFile(dir / "s.txt", "wait 20\n");  // the script ends, as a closed window
+    std::string out;
+    ASSERT_EQ(RunTerravox(dir, "--script s.txt --clock 10:00", &out), 0) << out;
+    EXPECT_NE(out.find("Thank you for let live this life"), std::string::npos) << out;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_TRUE(entry.path().filename() == "s.txt" || entry.path().filename() == "out.txt") << entry.path();
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Runs the real program in a test directory, as a user would from a shell.
+// Runs the real program in a test directory, as a user would from a shell, and reads what it left.
 #pragma once
 
 #include <sys/wait.h>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/WorldFiles.h"
+#include "platform/Png.h"
 #include "TestDir.h"
 
 namespace testing_support {
@@ -30,6 +31,19 @@ inline std::vector<long> Environ(const TestDir& dir) {
     long v = 0;
     while (in >> v) values.push_back(v);
     return values;
+}
+
+// Palette index of a pixel of a shot.
+inline int PixelAt(const platform::PngPicture& picture, int x, int y) {
+    return picture.pixels[static_cast<std::size_t>(y * picture.width + x)];
+}
+
+// How many pixels of the rectangle x0 <= x < x1, y0 <= y < y1 hold the palette index.
+inline int CountIndex(const platform::PngPicture& picture, int index, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) n += PixelAt(picture, x, y) == index;
+    return n;
 }
 
 }  // namespace testing_support

@@ -11,18 +11,12 @@
 
 namespace {
 
+using testing_support::CountIndex;
 using testing_support::Environ;
 using testing_support::ReadFile;
 using testing_support::RunTerravox;
 using testing_support::TestDir;
 using testing_support::WriteFile;
-
-int CountIndex(const platform::PngPicture& picture, int index, int x0, int y0, int x1, int y1) {
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) n += picture.pixels[static_cast<std::size_t>(y * picture.width + x)] == index;
-    return n;
-}
 
 TEST(Screen, KeysAndButtonsChangeTheMutationCount) {
     TestDir dir;

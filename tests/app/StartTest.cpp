@@ -1,6 +1,7 @@
 // What a user meets when the program starts: the set-up question when there is no world yet, the
 // stored-world box when there is one. Driven by scripts on the virtual clock, as a user would.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,7 +15,9 @@
 
 namespace {
 
+using testing_support::CountIndex;
 using testing_support::Environ;
+using testing_support::PixelAt;
 using testing_support::ReadFile;
 using testing_support::RunTerravox;
 using testing_support::TestDir;
@@ -39,17 +42,6 @@ void MakeWorld(const TestDir& dir) {
 int RunScript(const TestDir& dir, const std::string& script, std::string* out, const std::string& more = "") {
     WriteFile(dir / "s.txt", script);
     return RunTerravox(dir, "--script s.txt --no-intro --clock 10:00 --seed 5 " + more, out);
-}
-
-int PixelAt(const platform::PngPicture& picture, int x, int y) {
-    return picture.pixels[static_cast<std::size_t>(y * picture.width + x)];
-}
-
-int CountIndex(const platform::PngPicture& picture, int index, int x0, int y0, int x1, int y1) {
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) n += PixelAt(picture, x, y) == index;
-    return n;
 }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -176,6 +168,26 @@ TEST(FoundBox, TheConfirmationCanBeDraggedAndClosedWithItsCloseBox) {
     // Closed: the choice is back, untinted, erase still highlighted.
     EXPECT_EQ(PixelAt(closed, 62, 82), 3);
     EXPECT_EQ(CountIndex(closed, 16, 0, 128, 256, 140), 0);
+}
+
+TEST(FoundBox, ASignalWhileTheBoxWaitsEndsTheRunWithTheFarewell) {
+    TestDir dir;
+    MakeWorld(dir);
+    const auto before = WorldBytes(dir);
+    // A key stops the countdown: the box waits for the user until the signal comes. (SIGINT takes
+    // the same way; a shell starts its background commands with SIGINT ignored.) timeout passes the
+    // signal on, and ends a run that would not stop.
+    WriteFile(dir / "s.txt", "key Down\n");
+    const std::string command = "cd '" + dir.path().string() +
+                                "' && (timeout 30 '" TERRAVOX_BINARY
+                                "' --script s.txt --keep-running --no-intro --clock 10:00 >out.txt 2>&1 & "
+                                "pid=$!; sleep 1; kill -TERM $pid; wait $pid)";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << raw;
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    const std::string out = ReadFile(dir / "out.txt");
+    EXPECT_TRUE(Has(out, "Thank you for let live this life")) << out;
+    EXPECT_EQ(WorldBytes(dir), before);
 }
 
 TEST(FoundBox, RamDiskModeShowsTheNoticeAndContinues) {
