@@ -161,7 +161,12 @@ protected:
     // How many distinct colours the window shows: the ground, plants, animals and panel make many.
     int ColoursShown() {
         XWindowAttributes a{};
-        if (!XGetWindowAttributes(x_, window_, &a) || a.width < 10 || a.height < 10) return 0;
+        if (!XGetWindowAttributes(x_, window_, &a) || a.map_state != IsViewable) {
+            // The window library may put a new window in place of its first one: look again.
+            if (const ::Window again = FindWindow(DefaultRootWindow(x_))) window_ = again;
+            return 0;
+        }
+        if (a.width < 10 || a.height < 10) return 0;
         XImage* image = XGetImage(x_, window_, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
                                   AllPlanes, ZPixmap);
         if (!image) return 0;
