@@ -305,6 +305,7 @@ public:
             DrawEditorPass(screen_, record, selection_, machine_.TimeOfDay());
             context.cursorFrame = 1;
             gfx::PresentWithCursor(context, screen_.resources.cursor, screen_.Frame());
+            machine_.Idle();
 
             std::string key = machine_.ReadKey();
             if (context.leftButton != 0) {
@@ -401,6 +402,7 @@ private:
             gfx::Image frame = shown;
             gfx::ReadMouse(context);
             gfx::PresentWithCursor(context, screen_.resources.cursor, frame);
+            machine_.Idle();
             if (!machine_.ReadKey().empty()) return;
             if (context.leftButton != 0 || context.rightButton != 0) {
                 gui::WaitMouseRelease(context);

@@ -1,9 +1,7 @@
 #include "app/Program.h"
 
-#include <chrono>
 #include <cmath>
 #include <iostream>
-#include <thread>
 
 #include "app/BrainEditor.h"
 #include "app/ExitScreen.h"
@@ -90,6 +88,7 @@ void DispatchClick(Screen& screen, WorldSession& session, ScreenHost& host, Edit
     while (context.leftButton != 0 && !machine.QuitRequested()) {
         gfx::ReadMouse(context);
         gfx::RepaintCursor(context, screen.resources.cursor, screen.cleanFrameImage);
+        machine.Idle();
     }
 }
 
@@ -136,7 +135,7 @@ void RunMainLoop(Screen& screen, WorldSession& session, ScreenHost& host, LoopSt
         if (!ExecuteCommand(host.keyCommand, screen, world, session, loop.rdMode)) return;
         screen.Present();
         // A paused world only redraws itself: in a window, no need to do so faster than the screen.
-        if (world.Paused() && !options.Headless()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (world.Paused()) machine.Idle();
         if (machine.QuitRequested()) {
             session.Exit(loop.rdMode);
             return;

@@ -200,7 +200,7 @@ void SdlMachine::OnPaletteChanged() {
         colours_[i] = 0xFF000000u | (std::uint32_t{Level8(p[i * 3])} << 16) |
                       (std::uint32_t{Level8(p[i * 3 + 1])} << 8) | Level8(p[i * 3 + 2]);
     }
-    changed_ = true;
+    exposed_ = true;  // the same bytes now mean other colours
 }
 
 void SdlMachine::MovePointer(int windowX, int windowY) {
@@ -300,6 +300,13 @@ void SdlMachine::Poll() {
 
 void SdlMachine::PresentIfDue(Clock::time_point now) {
     if (!window_ || !(changed_ || exposed_) || now < nextPresent_) return;
+    // A waiting dialog draws the same picture frame after frame; showing it again would cost more
+    // than all else it does.
+    if (!exposed_ && shown_.size() == static_cast<std::size_t>(windowWidth_) * static_cast<std::size_t>(windowHeight_) &&
+        std::equal(shown_.begin(), shown_.end(), VideoMemory())) {
+        changed_ = false;
+        return;
+    }
     // Keep to the display's rate on average; after an idle spell start afresh.
     nextPresent_ = (now - nextPresent_ > frameInterval_ ? now : nextPresent_) + frameInterval_;
     Present();
@@ -321,6 +328,7 @@ void SdlMachine::Present() {
             for (int x = 0; x < windowWidth_; ++x) line[x] = colours_[from[x]];
         }
         SDL_UnlockTexture(texture_.get());
+        shown_.assign(source, source + static_cast<std::ptrdiff_t>(windowWidth_) * windowHeight_);
     }
     SDL_Renderer* r = renderer_.get();
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/Backend.h"
 #include "platform/MachineBase.h"
@@ -77,6 +78,7 @@ private:
     int destX_ = 0, destY_ = 0, destWidth_ = 0, destHeight_ = 0;  // picture in renderer pixels
     bool changed_ = false;   // video memory changed since the last present
     bool exposed_ = false;   // the window needs drawing again
+    std::vector<std::uint8_t> shown_;  // video memory as last shown
     Clock::time_point lastPump_{};
     Clock::time_point lastIdle_{};
     int mouseReadsSincePoll_ = 0;
