@@ -117,7 +117,8 @@ void NearestByIndex(World& world, int i) {
         auto consider = [&](int j) {
             if (j == i) return;
             const BioUnit& other = world.units[j];
-            const std::int32_t n = Square(other.x - sx) + Square(other.y - sy);
+            const int dx = other.x - sx, dy = other.y - sy;
+            const std::int32_t n = dx * dx + dy * dy;  // the square table's values, without its loads
             if (n > nLimit) return;
             const int d = SqrtLookup(n);
             auto before = [&](int k) { return unit[k] < 0 || d < dist[k] || (d == dist[k] && j < unit[k]); };
