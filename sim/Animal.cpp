@@ -62,7 +62,7 @@ void InteractionScanByIndex(World& world, int i, const std::uint8_t* acting) {
     const int sx = self.x, sy = self.y;
     const int x0 = sx < 2 ? 0 : sx - 2, x1 = sx > 253 ? 255 : sx + 2;
     const int y0 = sy < 2 ? 0 : sy - 2, y1 = sy > 253 ? 255 : sy + 2;
-    auto inReach = [&](const BioUnit& other) {
+    auto inReach = [&](const SpatialIndex::Node& other) {
         const int dx = std::abs(other.x - sx);
         const int dy = std::abs(other.y - sy);
         return dx <= 2 && dy <= 2 && SqrtLookup(Square(dx) + Square(dy)) <= 2;
@@ -71,12 +71,12 @@ void InteractionScanByIndex(World& world, int i, const std::uint8_t* acting) {
     for (int row = SpatialIndex::Row(y0); row <= SpatialIndex::Row(y1); ++row) {
         for (int column = SpatialIndex::Column(x0); column <= SpatialIndex::Column(x1); ++column) {
             for (int j = index.First(Autotroph, column, row); j >= 0; j = index.Next(j))
-                if ((food < 0 || j < food) && inReach(world.units[j])) food = j;
+                if ((food < 0 || j < food) && inReach(index.At(j))) food = j;
             for (int j = index.First(AdultAnimal, column, row); j >= 0; j = index.Next(j)) {
-                const BioUnit& other = world.units[j];
-                if (j == i || !inReach(other)) continue;
+                if (j == i || !inReach(index.At(j))) continue;
                 world.interactions[j].damage += attack;
-                const int gain = attack < other.energy ? attack : other.energy;
+                const int energy = world.units[j].energy;
+                const int gain = attack < energy ? attack : energy;
                 mine.damage -= gain / 2;
             }
         }
@@ -116,7 +116,7 @@ void NearestByIndex(World& world, int i) {
         std::int32_t nLimit = limit();
         auto consider = [&](int j) {
             if (j == i) return;
-            const BioUnit& other = world.units[j];
+            const SpatialIndex::Node& other = index.At(j);
             const int dx = other.x - sx, dy = other.y - sy;
             const std::int32_t n = dx * dx + dy * dy;  // the square table's values, without its loads
             if (n > nLimit) return;
@@ -138,6 +138,10 @@ void NearestByIndex(World& world, int i) {
         };
         auto visit = [&](int column, int row) {
             if (column < 0 || column > kLast || row < 0 || row > kLast) return;
+            // A cell whose nearest position is past the limit holds no unit that would enter.
+            const int ex = std::max({0, column * kSize - sx, sx - (column * kSize + kSize - 1)});
+            const int ey = std::max({0, row * kSize - sy, sy - (row * kSize + kSize - 1)});
+            if (ex * ex + ey * ey > nLimit) return;
             for (int j = index.First(kind, column, row); j >= 0; j = index.Next(j)) consider(j);
         };
         for (int k = 0;; ++k) {

@@ -28,7 +28,14 @@ public:
 
     // First unit of the kind in a cell, then Next() until -1.
     int First(int kind, int column, int row) const { return head_[kind][column + row * kColumns]; }
-    int Next(int i) const { return next_[i]; }
+    int Next(int i) const { return nodes_[i].next; }
+    // The link and the position side by side, so that a walk along a cell touches one small
+    // record per unit instead of the link and the unit table both.
+    struct Node {
+        std::int16_t next = -1;
+        std::uint8_t x = 0, y = 0;
+    };
+    const Node& At(int i) const { return nodes_[i]; }
     int Count(int kind) const { return count_[kind]; }
 
     // No slot below this one is free: where the search for the lowest free slot starts. Raised by
@@ -47,7 +54,8 @@ private:
     std::array<std::array<std::int16_t, kCells>, 4> head_{};
     std::array<int, 4> count_{};
     mutable int noFreeBelow_ = 0;
-    std::vector<std::int16_t> next_, prev_, cellOf_;
+    std::vector<Node> nodes_;
+    std::vector<std::int16_t> prev_, cellOf_;
     std::vector<std::uint8_t> kindOf_;
 };
 

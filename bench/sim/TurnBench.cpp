@@ -36,11 +36,12 @@ const Evolved& EvolvedWorld(int units) {
     return cache.emplace(units, std::move(e)).first->second;
 }
 
-void BM_RunTurn(benchmark::State& state) {
+void RunTurns(benchmark::State& state, bool useIndex) {
     const Evolved& evolved = EvolvedWorld(static_cast<int>(state.range(0)));
     MemoryBrains brains = *evolved.brains;
     sim::World world = *evolved.world;
     world.brains = &brains;
+    world.useIndex = useIndex;
     world.interactTime = world.senseTime = world.thinkTime = world.breedTime = 0;
     sim::NullHost host;
     int animals = 0;
@@ -59,7 +60,13 @@ void BM_RunTurn(benchmark::State& state) {
         state.counters["breed%"] = 100.0 * world.breedTime / phases;
     }
 }
+
+void BM_RunTurn(benchmark::State& state) { RunTurns(state, true); }
 BENCHMARK(BM_RunTurn)->Arg(600)->Arg(1800)->Arg(3600)->Unit(benchmark::kMillisecond);
+
+// The same turns with every scan walking the whole table: what the position index saves.
+void BM_RunTurn_PlainScans(benchmark::State& state) { RunTurns(state, false); }
+BENCHMARK(BM_RunTurn_PlainScans)->Arg(3600)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
