@@ -111,6 +111,13 @@ TEST(SpatialIndex, FollowsMovesAndKindChanges) {
     index.Update(1, units[1]);
     EXPECT_EQ(index.First(sim::AdultAnimal, 10 / 8, 10 / 8), -1);
     EXPECT_EQ(index.First(sim::AdultAnimal, 100 / 8, 10 / 8), 1);
+    // A step that stays inside the cell: the walk reads positions from the index, so they follow.
+    units[1].x = 101;
+    units[1].y = 12;
+    index.Update(1, units[1]);
+    EXPECT_EQ(index.First(sim::AdultAnimal, 100 / 8, 10 / 8), 1);
+    EXPECT_EQ(index.At(1).x, 101);
+    EXPECT_EQ(index.At(1).y, 12);
     units[2].kind = sim::AdultAnimal;  // hatched
     index.Update(2, units[2]);
     EXPECT_EQ(index.Count(sim::AnimalEgg), 0);
