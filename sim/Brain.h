@@ -1,12 +1,37 @@
 // The neural brain: 256 byte neurons wired by operator and filter codes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
 namespace sim {
 
-std::uint8_t ApplyOperator(int op, int c, int f);
+// Integers only, and inline: the SIMD kernels' connection step uses it too.
+inline std::uint8_t ApplyOperator(int op, int c, int f) {
+    int a = f;
+    switch (op) {
+        case 0: a = f; break;
+        case 1: a = c; break;
+        case 2: a = std::min(c + f, 255); break;
+        case 3: a = c + f <= 255 ? c + f : c + f - 255; break;
+        case 4: a = std::max(c, f); break;
+        case 5: a = f - c >= 0 ? f - c : 0; break;
+        case 6: a = f - c >= 0 ? f - c : f - c + 255; break;
+        case 7: a = std::min(c, f); break;
+        case 8: a = c == f ? 255 : 0; break;
+        case 9: a = c != f ? 255 : 0; break;
+        case 10: a = c < f ? 255 : 0; break;
+        case 11: a = c > f ? 255 : 0; break;
+        case 12: a = (c != 0 && f != 0) ? 255 : 0; break;
+        case 13: a = (c != 0 || f != 0) ? 255 : 0; break;
+        case 14: a = ((c == 0) != (f == 0)) ? 255 : 0; break;
+        case 15: a = (c + f) / 2; break;
+        default: break;
+    }
+    return static_cast<std::uint8_t>(a);
+}
+
 std::uint8_t ApplyFilter(int filter, int a, int f);
 // The byte to store into the target: equals f when the connection is off or the filter keeps it.
 std::uint8_t ApplyConnection(int c, int f, int code);

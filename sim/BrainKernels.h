@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/Brain.h"
+
 namespace sim::kernels {
 
 // Differences between the primary brains of two whole records (4,608 bytes each), 0..255.
@@ -20,25 +22,9 @@ void EvaluateBrain(std::uint8_t* brain);
 
 // One connection in integers only: the same byte as ApplyConnection, without its real arithmetic.
 inline std::uint8_t Connect(int c, int f, int code) {
-    int a;
-    switch (code & 15) {
-        case 1: a = c; break;
-        case 2: a = std::min(c + f, 255); break;
-        case 3: a = c + f <= 255 ? c + f : c + f - 255; break;
-        case 4: a = std::max(c, f); break;
-        case 5: a = f >= c ? f - c : 0; break;
-        case 6: a = f >= c ? f - c : f - c + 255; break;
-        case 7: a = std::min(c, f); break;
-        case 8: a = c == f ? 255 : 0; break;
-        case 9: a = c != f ? 255 : 0; break;
-        case 10: a = c < f ? 255 : 0; break;
-        case 11: a = c > f ? 255 : 0; break;
-        case 12: a = (c != 0 && f != 0) ? 255 : 0; break;
-        case 13: a = (c != 0 || f != 0) ? 255 : 0; break;
-        case 14: a = ((c == 0) != (f == 0)) ? 255 : 0; break;
-        case 15: a = (c + f) / 2; break;
-        default: return static_cast<std::uint8_t>(f);
-    }
+    const int op = code & 15;
+    if (op == 0) return static_cast<std::uint8_t>(f);
+    int a = ApplyOperator(op, c, f);
     switch (code >> 4) {
         case 1: a = 255 - a; break;
         case 2: a = a < 128 ? 0 : 255; break;
