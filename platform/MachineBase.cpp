@@ -1,6 +1,8 @@
 #include "platform/MachineBase.h"
 
 #include <algorithm>
+#include <time.h>
+
 #include <csignal>
 #include <iostream>
 
@@ -13,10 +15,27 @@ namespace platform {
 namespace {
 
 volatile std::sig_atomic_t quitSignal = 0;
+volatile std::sig_atomic_t firstSignalSecond = 0;
 
+int MonotonicSecond() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int>(now.tv_sec);
+}
+
+// A second signal kills only when the first has had a while to end the run: timeout, a shell's
+// kill of a process group and service managers deliver one request twice within microseconds,
+// and that must still end the run cleanly. A user who asks again later means it.
 extern "C" void OnQuitSignal(int signal) {
-    quitSignal = 1;
+    const int now = MonotonicSecond();
+    if (quitSignal == 0) {
+        firstSignalSecond = now;
+        quitSignal = 1;
+        return;
+    }
+    if (now - firstSignalSecond < 2) return;
     std::signal(signal, SIG_DFL);
+    std::raise(signal);
 }
 
 struct ModeSize {

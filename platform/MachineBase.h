@@ -59,7 +59,8 @@ private:
 };
 
 // Makes SIGINT and SIGTERM ask the program to end (QuitRequested) instead of killing it; a
-// second signal kills as usual. Only handlers left at their default are replaced.
+// second signal more than a second after the first kills as usual. Only handlers left at their
+// default are replaced.
 void CatchQuitSignals();
 bool QuitSignalled();
 

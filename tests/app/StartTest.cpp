@@ -175,13 +175,17 @@ TEST(FoundBox, ASignalWhileTheBoxWaitsEndsTheRunWithTheFarewell) {
     MakeWorld(dir);
     const auto before = WorldBytes(dir);
     // A key stops the countdown: the box waits for the user until the signal comes. (SIGINT takes
-    // the same way; a shell starts its background commands with SIGINT ignored.) timeout passes the
-    // signal on, and ends a run that would not stop.
-    WriteFile(dir / "s.txt", "key Down\n");
-    const std::string command = "cd '" + dir.path().string() +
-                                "' && (timeout 30 '" TERRAVOX_BINARY
-                                "' --script s.txt --keep-running --no-intro --clock 10:00 >out.txt 2>&1 & "
-                                "pid=$!; sleep 1; kill -TERM $pid; wait $pid)";
+    // the same way; a shell starts its background commands with SIGINT ignored.) The signal goes
+    // only once the shot shows the box up: a loaded machine may take seconds to start the program.
+    // timeout passes the signal on and sends it to its process group as well, so the program gets
+    // it twice in a moment; a watchdog ends a run that would not stop.
+    WriteFile(dir / "s.txt", "key Down\nwait 2\nshot up.png\n");
+    const std::string command =
+        "cd '" + dir.path().string() + "' && (timeout 60 '" TERRAVOX_BINARY
+        "' --script s.txt --keep-running --no-intro --clock 10:00 >out.txt 2>&1 & "
+        "pid=$!; (sleep 90; kill -KILL $pid) >/dev/null 2>&1 & dog=$!; "
+        "i=0; while [ ! -e up.png ] && [ $i -lt 500 ]; do sleep 0.1; i=$((i+1)); done; sleep 0.2; "
+        "kill -TERM $pid; wait $pid; rc=$?; kill $dog; exit $rc)";
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw)) << raw;
     EXPECT_EQ(WEXITSTATUS(raw), 0);
