@@ -59,6 +59,36 @@ TEST(Options, BadOptionsNameTheOption) {
     }
 }
 
+// The value of an option forgotten before the next option: the next option is not taken as the
+// value (a folder or a picture named "--units"), and the option left without one is named.
+TEST(Options, AnOptionIsNoValueOfTheOneBefore) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{"--shot", "--units", "600"}, "option --shot needs a file name"},
+        {{"--dir", "--units", "600"}, "option --dir needs a directory"},
+        {{"--log", "--log-every", "5"}, "option --log needs a file name"},
+        {{"--history-csv", "--dir", "x"}, "option --history-csv needs a file name"},
+        {{"--bra-dot", "--dir", "x"}, "option --bra-dot needs a file name"},
+        {{"--units", "--seed", "3"}, "option --units needs a number"},
+        {{"--turns", "--headless"}, "option --turns needs a number"},
+        {{"--script", "--clock", "10:00"}, "--script: needs a value"},
+        {{"--clock", "--script", "s.txt"}, "--clock: needs a value"},
+        // Numbers past any range say so, not that they are no numbers.
+        {{"--units", "99999999999999999999"}, "option --units: 99999999999999999999 is outside 80..3600"},
+        {{"--turns", "99999999999999999999"}, "option --turns: 99999999999999999999 is too large"},
+    };
+    for (const Case& c : cases) {
+        const auto r = ParseOptions(c.args);
+        EXPECT_EQ(r.error, c.error) << c.args[0];
+    }
+    // Written with '=', a value may be anything.
+    const auto r = ParseOptions({"--shot=--odd.png", "--headless"});
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_EQ(r.options.shot, "--odd.png");
+}
+
 TEST(Options, CommandTailSelectsRamDiskMode) {
     struct Case {
         std::string tail;
