@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 
 #include "sim/World.h"
 
@@ -47,7 +48,7 @@ std::string UsageText() {
                "Runs the Terravox world kept in the current directory (BRAINS.DAT, BIOSTAT.DAT, ENVIRON.DAT,\n"
                "HISTORY.DAT), or makes a new one.\n"
                "\n"
-               "  --units N                  units of a new world, 80..3600 (default: asked, 199 headless)\n"
+               "  --units N                  units of a new world, held to 80..3600 (default: asked, 199 headless)\n"
                "  --seed S                   seed of the random generator (default: the time of day)\n"
                "  --turns T                  stop after T turns (default: run until ended)\n"
                "  --shot FILE.png            write the world view as a PNG after the run\n"
@@ -103,10 +104,11 @@ OptionsResult ParseOptions(const std::vector<std::string>& args) {
             if (!needValue()) return fail("option --units needs a number");
             const Number read = ParseNumber(value, n);
             if (read == Number::NotANumber) return fail("option --units: \"" + value + "\" is not a whole number");
-            if (read == Number::TooLarge || n < sim::kMinUnits || n > sim::kMaxUnits)
-                return fail("option --units: " + value + " is outside " + std::to_string(sim::kMinUnits) + ".." +
-                            std::to_string(sim::kMaxUnits));
-            o.units = static_cast<int>(n);
+            if (read == Number::TooLarge)
+                n = value[0] == '-' ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
+            // The set-up question answered beforehand, so taken as that answer is: 5 makes the
+            // smallest world, 5000 the largest.
+            o.units = sim::ClampUnits(n);
         } else if (arg == "--seed") {
             std::uint64_t s = 0;
             if (!needValue()) return fail("option --seed needs a number");

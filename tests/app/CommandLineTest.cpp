@@ -27,8 +27,7 @@ TEST(CommandLine, RefusedBeforeAnythingIsMade) {
         int status;
         const char* mention;
     } cases[] = {
-        {"--headless --units 5 --turns 3", 2, "--units"},
-        {"--headless --units 3601 --turns 3", 2, "--units"},
+        {"--headless --units five --turns 3", 2, "--units"},
         {"--headless -turns 2", 2, "-turns"},
         {"--headless --turns 2 quickly", 2, "quickly"},
         {"--headless --turns 2 --shot nowhere/world.png", 2, "nowhere"},
@@ -59,6 +58,20 @@ TEST(CommandLine, NoTurnsRunNoPassEvenWithAShotOrAScript) {
         EXPECT_FALSE(std::filesystem::exists(dir / app::kEnvironFile));
         EXPECT_FALSE(std::filesystem::exists(dir / app::kBiostatFile));
         EXPECT_EQ(std::filesystem::file_size(dir / app::kHistoryFile), 15306u);
+    }
+}
+
+// --units answers the set-up question beforehand, and an answer outside 80..3600 is held to it.
+TEST(CommandLine, UnitsOutsideTheRangeAreHeldToIt) {
+    struct Case {
+        const char* units;
+        std::uintmax_t slots;
+    } cases[] = {{"5", 81}, {"5000", 3601}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.units);
+        TestDir dir;
+        ASSERT_EQ(RunTerravox(dir, std::string("--headless --turns 1 --seed 2 --units ") + c.units), 0);
+        EXPECT_EQ(std::filesystem::file_size(dir / app::kBiostatFile), 9 * c.slots);
     }
 }
 

@@ -26,6 +26,21 @@ TEST(Options, DefaultsAndValues) {
     for (const char* units : {"80", "3600", "+80"}) EXPECT_TRUE(ParseOptions({"--units", units}).error.empty()) << units;
 }
 
+// --units answers the set-up question beforehand; an answer out of range is held to 80..3600 as
+// the set-up holds it.
+TEST(Options, UnitsOutOfRangeAreHeldToTheRange) {
+    struct Case {
+        const char* units;
+        int expected;
+    } cases[] = {{"79", 80}, {"0", 80}, {"-5", 80}, {"1", 80}, {"3601", 3600}, {"99999999999", 3600},
+                 {"99999999999999999999", 3600}, {"-99999999999999999999", 80}};
+    for (const Case& c : cases) {
+        const auto r = ParseOptions({"--units", c.units});
+        ASSERT_TRUE(r.error.empty()) << c.units << ": " << r.error;
+        EXPECT_EQ(*r.options.units, c.expected) << c.units;
+    }
+}
+
 TEST(Options, BadOptionsNameTheOption) {
     struct Case {
         std::vector<std::string> args;
@@ -40,11 +55,7 @@ TEST(Options, BadOptionsNameTheOption) {
         {{"--scale", "0"}, "--scale"},
         {{"--aspect", "maybe"}, "--aspect"},
         {{"--shot"}, "--shot"},
-        // Out of range is refused, not clamped behind the user's back.
-        {{"--units", "79"}, "--units"},
-        {{"--units", "3601"}, "--units"},
-        {{"--units", "0"}, "--units"},
-        {{"--units", "99999999999"}, "--units"},
+        {{"--units", "1.5"}, "--units"},
         {{"--no-intro=yes"}, "--no-intro"},
         // A stray word is a mistyped option, not something to ignore.
         {{"-turns", "2"}, "-turns"},
@@ -76,7 +87,6 @@ TEST(Options, AnOptionIsNoValueOfTheOneBefore) {
         {{"--script", "--clock", "10:00"}, "--script: needs a value"},
         {{"--clock", "--script", "s.txt"}, "--clock: needs a value"},
         // Numbers past any range say so, not that they are no numbers.
-        {{"--units", "99999999999999999999"}, "option --units: 99999999999999999999 is outside 80..3600"},
         {{"--turns", "99999999999999999999"}, "option --turns: 99999999999999999999 is too large"},
     };
     for (const Case& c : cases) {

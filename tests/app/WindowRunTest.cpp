@@ -28,6 +28,10 @@ using namespace std::chrono_literals;
 using testing_support::ReadFile;
 using testing_support::TestDir;
 
+// Only a failing run waits this long: a loaded machine running the sanitizer build may take many
+// seconds for what takes a fraction of one alone.
+constexpr std::chrono::milliseconds kPatience = 60000ms;
+
 // Windows come and go while the program starts; a query about one already gone is no failure.
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 
@@ -68,7 +72,7 @@ protected:
             execv(TERRAVOX_BINARY, const_cast<char* const*>(args.data()));
             _exit(98);
         }
-        ASSERT_TRUE(WaitFor([&] { return (window_ = FindWindow(DefaultRootWindow(x_))) != 0; }, 15000ms))
+        ASSERT_TRUE(WaitFor([&] { return (window_ = FindWindow(DefaultRootWindow(x_))) != 0; }, kPatience))
             << "no window named Terravox appeared";
     }
 
@@ -76,7 +80,7 @@ protected:
         Launch({"--units", "300"});
         if (HasFatalFailure()) return;
         // A few turns saved: the world runs.
-        ASSERT_TRUE(WaitFor([&] { return TurnSaved() >= 3; }, 15000ms)) << "the world does not run";
+        ASSERT_TRUE(WaitFor([&] { return TurnSaved() >= 3; }, kPatience)) << "the world does not run";
     }
 
     bool HasXTest() {
@@ -84,9 +88,27 @@ protected:
         return XTestQueryExtension(x_, &event, &error, &major, &minor);
     }
 
+    // Keys go to the focus window; without a window manager the test gives the focus itself.
+    // The window shown now: the window library may have put a new one in place of its first.
+    bool TakeShownWindow() {
+        if (const ::Window now = FindWindow(DefaultRootWindow(x_))) window_ = now;
+        XWindowAttributes a{};
+        return XGetWindowAttributes(x_, window_, &a) && a.map_state == IsViewable;
+    }
+
     void Focus() {
-        XSetInputFocus(x_, window_, RevertToParent, CurrentTime);
-        XSync(x_, False);
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                if (!TakeShownWindow()) return false;
+                XSetInputFocus(x_, window_, RevertToParent, CurrentTime);
+                XSync(x_, False);
+                ::Window focus = 0;
+                int revert = 0;
+                XGetInputFocus(x_, &focus, &revert);
+                return focus == window_;
+            },
+            kPatience))
+            << "the window never took the focus";
         std::this_thread::sleep_for(200ms);
     }
 
@@ -182,7 +204,7 @@ protected:
 
     int WaitExit() {
         int status = -1;
-        const bool ended = WaitFor([&] { return waitpid(child_, &status, WNOHANG) == child_; }, 15000ms);
+        const bool ended = WaitFor([&] { return waitpid(child_, &status, WNOHANG) == child_; }, kPatience);
         if (!ended) return -1;
         child_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
@@ -208,7 +230,7 @@ protected:
 TEST_F(WindowRun, ShowsTheWorldAndEndsOnEsc) {
     Start();
     if (HasFatalFailure()) return;
-    EXPECT_TRUE(WaitFor([&] { return ColoursShown() >= 16; }, 10000ms)) << "the window shows no picture";
+    EXPECT_TRUE(WaitFor([&] { return ColoursShown() >= 16; }, kPatience)) << "the window shows no picture";
     if (!HasXTest()) GTEST_SKIP() << "no XTEST extension";
     Focus();
     Type(XK_Escape);
@@ -224,7 +246,7 @@ TEST_F(WindowRun, F12SavesAScreenshot) {
     Focus();
     Type(XK_F12);
     const std::filesystem::path shot = dir_ / "TERRAVOX-0001.png";
-    EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(shot); }, 10000ms)) << "no screenshot";
+    EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(shot); }, kPatience)) << "no screenshot";
     Type(XK_Escape);
     EXPECT_EQ(WaitExit(), 0);
     const platform::PngPicture picture = platform::ReadPng(shot);
@@ -235,6 +257,7 @@ TEST_F(WindowRun, F12SavesAScreenshot) {
 TEST_F(WindowRun, CloseBoxEndsTheRunAsTheExitCommandDoes) {
     Start();
     if (HasFatalFailure()) return;
+    ASSERT_TRUE(WaitFor([&] { return TakeShownWindow(); }, kPatience)) << "the window is not shown";
     XEvent e{};
     e.xclient.type = ClientMessage;
     e.xclient.window = window_;
@@ -253,11 +276,11 @@ TEST_F(WindowRun, SetUpQuestionTakesTheTypedAnswer) {
     Launch({});
     if (HasFatalFailure()) return;
     if (!HasXTest()) GTEST_SKIP() << "no XTEST extension";
-    ASSERT_TRUE(WaitFor([&] { return ColoursShown() >= 16; }, 10000ms)) << "the window shows no picture";
+    ASSERT_TRUE(WaitFor([&] { return ColoursShown() >= 16; }, kPatience)) << "the window shows no picture";
     Focus();
     for (KeySym digit : {XK_3, XK_2, XK_1}) Type(digit);
     Type(XK_Return);
-    ASSERT_TRUE(WaitFor([&] { return TurnSaved() >= 3; }, 15000ms)) << "the world does not run";
+    ASSERT_TRUE(WaitFor([&] { return TurnSaved() >= 3; }, kPatience)) << "the world does not run";
     Type(XK_Escape);
     EXPECT_EQ(WaitExit(), 0);
     EXPECT_EQ(std::filesystem::file_size(dir_ / app::kBiostatFile), 322u * 9);
@@ -273,7 +296,14 @@ TEST_F(WindowRun, StoredWorldBoxAnswersTheMouse) {
     Launch({});
     if (HasFatalFailure()) return;
     if (!HasXTest()) GTEST_SKIP() << "no XTEST extension";
-    ASSERT_TRUE(WaitFor([&] { return ColoursShown() >= 16; }, 10000ms)) << "the window shows no picture";
+    // The pointer is on "Exit" from the start, so a slow first picture cannot let the countdown run out.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            MoveTo(100, 75);
+            return ColoursShown() >= 16;
+        },
+        kPatience))
+        << "the window shows no picture";
     MoveTo(100, 75);
     std::this_thread::sleep_for(300ms);
     Click();

@@ -47,6 +47,7 @@ run_new 120 60 4711
 run_new 600 120 3
 run_new 3600 12 7
 run_new 80 0 5       # no pass at all: a new world's files as made
+run_new 5 40 9       # an answer below 80 makes the smallest world
 
 # A world continued over two runs with different seeds.
 a="$work/two-a" b="$work/two-b"; mkdir -p "$a" "$b"

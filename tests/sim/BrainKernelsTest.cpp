@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "sim/BrainKernels.h"
+#include "sim/Turn.h"
 #include "tests/sim/PlainBrains.h"
+#include "tests/support/MemoryBrains.h"
 
 namespace {
 
@@ -141,6 +144,60 @@ TEST_P(EveryTarget, EvaluateBrainAgreesWithThePlainPass) {
             ASSERT_EQ(brain.bytes, expected.bytes) << "pass " << pass;
         }
     }
+}
+
+// A new world run for some hundred turns under the target in use: laying, sensing and thinking all
+// go through the kernels.
+struct Evolved {
+    testing_support::MemoryBrains brains;
+    sim::World world;
+    int eggsCounted = 0;
+};
+
+std::unique_ptr<Evolved> Evolve() {
+    auto run = std::make_unique<Evolved>();
+    run->world.brains = &run->brains;
+    run->world.random.Seed(11);
+    run->world.mutationCount = 4;
+    sim::CreateWorld(run->world, 160);
+    sim::NullHost host;
+    for (int t = 0; t < 400; ++t) {
+        sim::RunTurn(run->world, host);
+        sim::AdvanceTurnNumber(run->world);
+        run->eggsCounted += run->world.kindCounts[3];
+    }
+    return run;
+}
+
+TEST_P(EveryTarget, AWorldEvolvesAsOnTheScalarBaseline) {
+    sim::kernels::Use(0);  // the list of every target, not only the one the fixture chose
+    const auto targets = sim::kernels::Targets();
+    const auto scalar = std::find_if(targets.begin(), targets.end(), [](std::int64_t t) {
+        const std::string name = sim::kernels::TargetName(t);
+        return name.find("EMU128") != std::string::npos || name.find("SCALAR") != std::string::npos;
+    });
+    ASSERT_NE(scalar, targets.end());
+    // The baseline's run, once for all targets.
+    static const std::unique_ptr<Evolved> expected = [&] {
+        sim::kernels::Use(*scalar);
+        return Evolve();
+    }();
+    sim::kernels::Use(GetParam());
+    const auto actual = Evolve();
+    // Eggs beyond the founders' show that brains were recombined along the way.
+    ASSERT_GT(expected->eggsCounted, 200) << expected->eggsCounted;
+    ASSERT_EQ(actual->world.units.size(), expected->world.units.size());
+    for (std::size_t i = 0; i < actual->world.units.size(); ++i) {
+        const sim::BioUnit& u = actual->world.units[i];
+        const sim::BioUnit& v = expected->world.units[i];
+        ASSERT_TRUE(u.x == v.x && u.y == v.y && u.kind == v.kind && u.energy == v.energy &&
+                    u.headingOrTimer == v.headingOrTimer && u.variety == v.variety && u.Age() == v.Age())
+            << "slot " << i;
+    }
+    EXPECT_EQ(actual->world.history, expected->world.history);
+    EXPECT_EQ(actual->world.random.State(), expected->world.random.State());
+    for (std::size_t r = 0; r < actual->brains.records.size(); ++r)
+        ASSERT_EQ(actual->brains.records[r].bytes, expected->brains.records[r].bytes) << "record " << r + 1;
 }
 
 TEST(BrainKernelConnect, EveryCodeAndPairOfValuesGivesTheRuleByte) {
