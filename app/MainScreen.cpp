@@ -51,15 +51,20 @@ std::string ZeroPadLong(std::int64_t value, int width) {
     return text;
 }
 
+// The pointer's two looks (0 over the panel, 1 centred over the world) and the sprites up to the
+// newest egg's frame 27: a set with fewer would leave them undrawn.
+constexpr int kCursorFrames = 2;
+constexpr int kBioFrames = 28;
+
 int WrapHue(int colour) { return ((colour % 16) + 16) % 16; }
 
 }  // namespace
 
 void Resources::Load() {
-    gfx::LoadImageSet("MouseCur", cursor);
+    gfx::LoadImageSet("MouseCur", cursor, kCursorFrames);
     gfx::LoadImageSet("FNT5X5", panelFont);
     gfx::LoadImageSet("FNT5X5", textFont);
-    gfx::LoadImageSet("Bio", bioSprites);
+    gfx::LoadImageSet("Bio", bioSprites, kBioFrames);
     tintedSprites = bioSprites;
 }
 

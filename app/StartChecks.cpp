@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/HelpCommand.h"
+#include "app/MainScreen.h"
 #include "gfx/DataError.h"
 #include "gfx/Display.h"
 #include "gfx/Image.h"
@@ -23,11 +24,8 @@ struct SetFile {
     std::size_t capacityWords;  // the smallest array the run loads it into
 };
 
-// The sets the screens load, each with the array it must fit.
-constexpr SetFile kScreenSets[] = {
-    {"MouseCur", capacity::kCursor}, {"FNT5X5", capacity::kTextFont},   {"Bio", capacity::kSprites},
-    {"FNT6x8B", capacity::kPanelFont}, {"FNTLED", capacity::kPanelFont},
-};
+// The sets the main screen loads besides the resources, each with the array it must fit.
+constexpr SetFile kScreenSets[] = {{"FNT6x8B", capacity::kPanelFont}, {"FNTLED", capacity::kPanelFont}};
 // Loaded only when someone is there to open the brain editor.
 constexpr SetFile kEditorFont = {"FNTMicro", capacity::kPanelFont};
 
@@ -52,6 +50,7 @@ std::string CheckRunInputs(const Options& options) {
             gfx::ImageSet font(capacity::kIntroFont);
             gfxext::LoadIntroSets(mark, font);
         }
+        Resources().Load();
         for (const SetFile& file : kScreenSets) CheckSet(file);
         gfx::Image ground;
         picture::LoadBsvImage("Ground", ground);

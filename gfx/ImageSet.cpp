@@ -230,6 +230,17 @@ void LoadImageSet(std::string_view name, ImageSet& set) {
     LoadImageSet(name, version, set);
 }
 
+void LoadImageSet(std::string_view name, ImageSet& set, int framesNeeded) {
+    ImageSet loaded(set.CapacityWords());
+    LoadImageSet(name, loaded);
+    if (loaded.FrameCount() < framesNeeded) {
+        throw DataError(std::string(name) + ".MFI", "holds " + std::to_string(loaded.FrameCount()) +
+                                                      (loaded.FrameCount() == 1 ? " frame" : " frames") +
+                                                      ", the program draws " + std::to_string(framesNeeded));
+    }
+    set = std::move(loaded);
+}
+
 void DrawImageFrame(int x, int y, int frame, const ImageSet& set, Image& image) {
     DrawSprite(x, y, set.FramePixels(frame), set.FrameWidth(), set.FrameHeight(), image);
 }

@@ -98,6 +98,9 @@ private:
 // not fit the set's capacity, raises DataError naming the file; the set is then left as it was.
 void LoadImageSet(std::string_view name, std::string& version, ImageSet& set);
 void LoadImageSet(std::string_view name, ImageSet& set);
+// The same for a set whose frames 0 .. framesNeeded - 1 the caller draws: a set of fewer frames
+// raises DataError naming the file, and the set is left as it was.
+void LoadImageSet(std::string_view name, ImageSet& set, int framesNeeded);
 // The same for the bytes of a whole .MFI file; fileName only names them in errors.
 void ParseImageSet(std::span<const std::uint8_t> file, std::string_view fileName, ImageSet& set);
 

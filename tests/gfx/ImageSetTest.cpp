@@ -207,6 +207,33 @@ TEST(ImageSetTest, MissingFileNamesIt) {
     }
 }
 
+// A set that loads whole but holds fewer frames than its user draws is named, not drawn blank.
+TEST(ImageSetTest, ASetShortOfTheFramesItsUserDrawsIsReported) {
+    ScratchDirectory directory;
+    const gfx::ImageSet before = PatternSet(3, 2, 2);
+    const struct {
+        int frames, needed;
+        const char* error;  // empty: loads
+    } cases[] = {
+        {1, 2, "TSTSET.MFI: holds 1 frame, the program draws 2"},
+        {27, 28, "TSTSET.MFI: holds 27 frames, the program draws 28"},
+        {2, 2, ""},
+        {5, 2, ""},
+    };
+    for (const auto& c : cases) {
+        directory.Write("TSTSET.MFI", MemoryImageFile(UnpackedSetData(PatternSet(c.frames, 4, 4))));
+        gfx::ImageSet set = before;
+        try {
+            gfx::LoadImageSet("TSTSET", set, c.needed);
+            EXPECT_STREQ(c.error, "") << c.frames;
+            EXPECT_EQ(set.FrameCount(), c.frames);
+        } catch (const gfx::DataError& error) {
+            EXPECT_STREQ(error.what(), c.error);
+            EXPECT_EQ(set, before);
+        }
+    }
+}
+
 TEST(ImageSetTest, DrawsFramesClippedAndTransparent) {
     gfx::ImageSet set;
     set.Reset(2, 3, 2);
