@@ -109,7 +109,7 @@ int BrainDotOfFile(const std::string& file, const std::string& out) {
         // much larger than a brain is not read whole to be refused.
         bytes = platform::ReadSmallFile(file, kLargestBrainFile, platform::FileKinds::AlsoPipes);
     } catch (const platform::FileReadError& e) {
-        throw ExportError(file + ": cannot read: " + e.Problem());
+        throw ExportError(e.what());
     }
     if (bytes.size() != static_cast<std::size_t>(sim::kRecordBytes))
         throw ExportError(file + ": " + std::to_string(bytes.size()) + " bytes; a saved brain has " +

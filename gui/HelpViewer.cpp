@@ -1,6 +1,8 @@
 #include "gui/HelpViewer.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -128,7 +130,7 @@ void OpenHelpFile(std::string_view fileName, HelpFile& file) {
     if (!error && size > static_cast<std::uintmax_t>(kLargestHelpText))
         throw gfx::DataError(file.name, "file too large (" + std::to_string(size) + " bytes), not a help text");
     file.in.open(path, std::ios::binary);
-    if (!file.in) throw gfx::DataError(file.name, "cannot be opened");
+    if (!file.in) throw gfx::DataError(file.name, std::string("cannot be opened: ") + std::strerror(errno));
 }
 
 // Gives the scene back as it was when the viewer started, however the viewer ends.

@@ -415,9 +415,9 @@ TEST(BrainDot, BadUnitsAndFilesGetOneLine) {
         {"--bra-dot long.BRA", "long.BRA: 4609 bytes"},
         {"--bra-dot none.BRA", "none.BRA"},
         {"--bra-dot short.BRA --brain-dot 3", "cannot be used together"},
-        {"--bra-dot folder.BRA", "folder.BRA: cannot read: is a directory"},
+        {"--bra-dot folder.BRA", "folder.BRA: is a directory"},
         {"--bra-dot fifo.BRA", "fifo.BRA: 0 bytes"},
-        {"--bra-dot zero.BRA", "zero.BRA: cannot read: is not a regular file"},
+        {"--bra-dot zero.BRA", "zero.BRA: is not a regular file"},
     };
     for (const Case& c : cases) {
         const Outcome r = Terravox(dir.path(), c.args + " out.dot");
