@@ -40,7 +40,10 @@ int ConsumeExperimentOption(const std::vector<std::string>& args, int i, Experim
         return 0;
     int taken = 1;
     if (!inline_) {
-        if (i + 1 >= static_cast<int>(args.size())) {
+        // A separate value that is itself an option ("--dir --units 600") is a value left out.
+        const bool missing = i + 1 >= static_cast<int>(args.size()) ||
+                             (args[static_cast<std::size_t>(i + 1)].size() > 2 && args[static_cast<std::size_t>(i + 1)].rfind("--", 0) == 0);
+        if (missing) {
             error = "option " + name + (name == "--log-every" || name == "--brain-dot" ? " needs a number" : " needs a file name");
             if (name == "--dir") error = "option --dir needs a directory";
             return 1;

@@ -6,15 +6,18 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <stdexcept>
 
 #include "app/BrainDot.h"
+#include "app/ErrorLine.h"
 #include "app/WorldFiles.h"
+#include "platform/FileRead.h"
 
 namespace app {
 namespace fs = std::filesystem;
 namespace {
+
+constexpr std::size_t kLargestBrainFile = 1u << 20;
 
 class ExportError : public std::runtime_error {
 public:
@@ -30,6 +33,8 @@ void WriteOutput(const std::string& file, const std::string& text) {
         return;
     }
     const fs::path target = file;
+    std::error_code status;
+    if (fs::is_directory(target, status)) throw ExportError(file + ": is a folder, not a file name");
     const fs::path temp = target.string() + ".part";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
@@ -98,10 +103,14 @@ int BrainDotOfUnit(long long unit, const std::string& out) {
 }
 
 int BrainDotOfFile(const std::string& file, const std::string& out) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ExportError(file + ": cannot read: " + std::strerror(errno));
-    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    if (in.bad()) throw ExportError(file + ": cannot read");
+    std::string bytes;
+    try {
+        // A pipe serves; a folder, a device or a FIFO nobody writes get their line. Anything
+        // much larger than a brain is not read whole to be refused.
+        bytes = platform::ReadSmallFile(file, kLargestBrainFile, platform::FileKinds::AlsoPipes);
+    } catch (const platform::FileReadError& e) {
+        throw ExportError(file + ": cannot read: " + e.Problem());
+    }
     if (bytes.size() != static_cast<std::size_t>(sim::kRecordBytes))
         throw ExportError(file + ": " + std::to_string(bytes.size()) + " bytes; a saved brain has " +
                           std::to_string(sim::kRecordBytes));
@@ -140,9 +149,9 @@ std::optional<int> RunExport(const Options& options) {
         if (x.brainDotUnit) return BrainDotOfUnit(*x.brainDotUnit, x.dotOut);
         return BrainDotOfFile(x.braDot, x.dotOut);
     } catch (const ExportError& e) {
-        std::cerr << "terravox: " << e.what() << '\n';
+        PrintErrorLine(e.what());
     } catch (const WorldFileError& e) {
-        std::cerr << "terravox: " << e.what() << '\n';
+        PrintErrorLine(e.what());
     }
     return 1;
 }

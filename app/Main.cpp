@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "app/ErrorLine.h"
 #include "app/Exports.h"
 #include "app/Headless.h"
 #include "app/Options.h"
 #include "app/Program.h"
 #include "app/RunDirectory.h"
 #include "app/RunLog.h"
+#include "app/StartChecks.h"
 #include "platform/MachineBase.h"
 
 int main(int argc, char** argv) {
@@ -20,7 +22,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const app::OptionsResult parsed = app::ParseOptions(args);
     if (!parsed.error.empty()) {
-        std::cerr << "terravox: " << parsed.error << '\n';
+        app::PrintErrorLine(parsed.error);
         return 2;
     }
     if (parsed.options.help) {
@@ -30,13 +32,20 @@ int main(int argc, char** argv) {
     // Refused before the first turn, not found out when the run is over.
     if (!parsed.options.shot.empty()) {
         if (const std::string problem = app::CheckShotTarget(parsed.options.shot); !problem.empty()) {
-            std::cerr << "terravox: " << problem << '\n';
+            app::PrintErrorLine(problem);
             return 2;
         }
     }
     app::Options options = parsed.options;
+    // A missing or bad data file or script is found before a folder, a log or a world is touched.
+    if (!options.experiments.Export()) {
+        if (const std::string problem = app::CheckRunInputs(options); !problem.empty()) {
+            app::PrintErrorLine(problem);
+            return 1;
+        }
+    }
     if (const std::string error = app::EnterRunDirectory(options); !error.empty()) {
-        std::cerr << "terravox: " << error << '\n';
+        app::PrintErrorLine(error);
         return 2;
     }
     if (const auto status = app::RunExport(options)) return *status;
@@ -45,7 +54,7 @@ int main(int argc, char** argv) {
         try {
             log = std::make_unique<app::RunLog>(options.experiments.log, options.experiments.logEvery);
         } catch (const app::RunLogError& e) {
-            std::cerr << "terravox: " << e.what() << '\n';
+            app::PrintErrorLine(e.what());
             return 1;
         }
     }

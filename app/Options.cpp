@@ -6,21 +6,30 @@
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 
 #include "sim/World.h"
 
 namespace app {
 namespace {
 
+enum class Number { Read, NotANumber, TooLarge };
+
+// A whole number in the type's range, an optional '+' first and nothing else around it.
 template <typename T>
-bool ParseNumber(const std::string& text, T& value) {
-    if (text.empty()) return false;
+Number ParseNumber(const std::string& text, T& value) {
+    if (text.empty()) return Number::NotANumber;
     const char* begin = text.data();
     const char* end = text.data() + text.size();
     if (*begin == '+') ++begin;
     auto [ptr, ec] = std::from_chars(begin, end, value);
-    return ec == std::errc() && ptr == end;
+    if (ptr != end) return Number::NotANumber;
+    if (ec == std::errc::result_out_of_range) return Number::TooLarge;
+    return ec == std::errc() ? Number::Read : Number::NotANumber;
 }
+
+// A separate value that is itself an option ("--shot --units 600") is a value left out.
+bool LooksLikeOption(const std::string& word) { return word.size() > 2 && word.compare(0, 2, "--") == 0; }
 
 }  // namespace
 
@@ -81,7 +90,7 @@ OptionsResult ParseOptions(const std::vector<std::string>& args) {
         }
         auto needValue = [&]() -> bool {
             if (hasValue) return true;
-            if (i + 1 >= argc) return false;
+            if (i + 1 >= argc || LooksLikeOption(args[static_cast<std::size_t>(i + 1)])) return false;
             value = args[static_cast<std::size_t>(++i)];
             return true;
         };
@@ -93,19 +102,24 @@ OptionsResult ParseOptions(const std::vector<std::string>& args) {
         } else if (arg == "--units") {
             long long n = 0;
             if (!needValue()) return fail("option --units needs a number");
-            if (!ParseNumber(value, n)) return fail("option --units: \"" + value + "\" is not a whole number");
+            const Number read = ParseNumber(value, n);
+            if (read == Number::NotANumber) return fail("option --units: \"" + value + "\" is not a whole number");
+            if (read == Number::TooLarge)
+                n = value[0] == '-' ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
             // The set-up question answered beforehand, so taken as that answer is: 5 makes the
             // smallest world, 5000 the largest.
             o.units = sim::ClampUnits(n);
         } else if (arg == "--seed") {
             std::uint64_t s = 0;
             if (!needValue()) return fail("option --seed needs a number");
-            if (!ParseNumber(value, s)) return fail("option --seed: \"" + value + "\" is not a number 0..18446744073709551615");
+            if (ParseNumber(value, s) != Number::Read) return fail("option --seed: \"" + value + "\" is not a number 0..18446744073709551615");
             o.seed = s;
         } else if (arg == "--turns") {
             std::int64_t t = 0;
             if (!needValue()) return fail("option --turns needs a number");
-            if (!ParseNumber(value, t) || t < 0) return fail("option --turns: \"" + value + "\" is not a number 0 or more");
+            const Number read = ParseNumber(value, t);
+            if (read == Number::TooLarge) return fail("option --turns: " + value + " is too large");
+            if (read != Number::Read || t < 0) return fail("option --turns: \"" + value + "\" is not a number 0 or more");
             o.turns = t;
         } else if (arg == "--shot") {
             if (!needValue() || value.empty()) return fail("option --shot needs a file name");

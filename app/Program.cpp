@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "app/BrainEditor.h"
+#include "app/ErrorLine.h"
 #include "app/ExitScreen.h"
 #include "app/FoundBox.h"
 #include "app/HelpCommand.h"
@@ -150,6 +151,15 @@ void RunMainLoop(Screen& screen, WorldSession& session, ScreenHost& host, LoopSt
     }
 }
 
+// Ends the world as the hourly end does, on the way out after another failure: a second one
+// (the disk gone as well) changes nothing more than that failure's own line already says.
+void EndQuietly(WorldSession& session) {
+    try {
+        session.HourlyEnd();
+    } catch (const std::exception&) {
+    }
+}
+
 // The world view as last shown, without the pointer.
 void WriteShot(const std::string& file, Screen& screen) {
     gfx::PresentImage(screen.Context(), 0, 0, screen.cleanFrameImage);
@@ -170,7 +180,7 @@ int RunProgram(const Options& options, RunLog* log) {
         screen.graphics->context.machine = machine.get();
     } catch (const std::exception& e) {
         if (machine) platform::SetCurrent(nullptr);
-        std::cerr << "terravox: " << e.what() << '\n';
+        PrintErrorLine(e.what());
         return 1;
     }
 
@@ -179,8 +189,8 @@ int RunProgram(const Options& options, RunLog* log) {
     loop.log = log;
     ScreenHost host(screen, world, session.Dir());
     int status = 0;
+    bool worldOpen = false;
     try {
-        bool worldOpen = false;
         try {
             // RAM-disk mode restarts every hour and the unattended run has nobody to watch it.
             if (!options.rdMode && !options.noIntro && !options.Batch()) gfxext::GraphicsIntro(*screen.graphics);
@@ -201,16 +211,18 @@ int RunProgram(const Options& options, RunLog* log) {
         }
         if (worldOpen && !options.shot.empty()) WriteShot(options.shot, screen);
     } catch (const gfx::DataError& e) {
-        std::cerr << "terravox: " << e.what() << '\n';
+        PrintErrorLine(e.what());
+        // A data file spoilt while the world ran: the world is left as whole as at the exit command.
+        if (worldOpen) EndQuietly(session);
         status = 1;
     } catch (const WorldFileError& e) {
-        std::cerr << "terravox: " << e.what() << '\n';
+        PrintErrorLine(e.what());
         status = 1;
     } catch (const platform::Error& e) {
-        std::cerr << "terravox: " << e.what() << '\n';
+        PrintErrorLine(e.what());
         status = 1;
     } catch (const RunLogError& e) {
-        std::cerr << "terravox: " << e.what() << '\n';
+        PrintErrorLine(e.what());
         session.HourlyEnd();  // the world is whole; it goes on when the log can be written again
         status = 1;
     }

@@ -1,11 +1,9 @@
 #include "gfx/DataFiles.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 
 #include "gfx/DataError.h"
+#include "platform/FileRead.h"
 #include "platform/Platform.h"
 
 namespace gfx {
@@ -17,18 +15,12 @@ constexpr std::uintmax_t kLargestDataFile = 1u << 20;
 DataFileBytes ReadDataFile(std::string_view fileName) {
     const std::filesystem::path path = platform::DataFile(fileName);
     DataFileBytes result{path.string(), {}};
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) throw DataError(result.name, "file not found");
-    if (std::filesystem::is_directory(path, error)) throw DataError(result.name, "is a directory, not a file");
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (!error && size > kLargestDataFile) {
-        throw DataError(result.name, "file too large (" + std::to_string(size) + " bytes)");
+    try {
+        const std::string bytes = platform::ReadSmallFile(path, kLargestDataFile);
+        result.bytes.assign(bytes.begin(), bytes.end());
+    } catch (const platform::Error& e) {
+        throw DataError(e.what());
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw DataError(result.name, "cannot be opened");
-    result.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) throw DataError(result.name, "read error");
-    if (result.bytes.size() > kLargestDataFile) throw DataError(result.name, "file too large");
     return result;
 }
 

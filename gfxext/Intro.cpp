@@ -113,13 +113,7 @@ void DrawSpreadLetter(const gfx::ImageSet& mark, int g, int factor, int xc, int 
 
 std::string_view ExtensionsVersion() { return "Ext1.5r2"; }
 
-void GraphicsIntro(gfx::GraphicsContext& context, bool showIntro, gfx::Image& frameImage, gfx::Image& sceneImage) {
-    platform::Machine& machine = gfx::MachineOf(context);
-    const int maxX = context.maxX;
-    const int maxY = context.maxY;
-
-    gfx::ImageSet mark(gfx::set_capacity::kIntroMark);
-    gfx::ImageSet font(gfx::set_capacity::kIntroFont);
+void LoadIntroSets(gfx::ImageSet& mark, gfx::ImageSet& font) {
     gfx::LoadImageSet(kMarkSet, mark);
     gfx::LoadImageSet(kFontSet, font);
     if (mark.FrameCount() < kMarkFrames) {
@@ -127,6 +121,16 @@ void GraphicsIntro(gfx::GraphicsContext& context, bool showIntro, gfx::Image& fr
                                                                   " frames, the intro needs " +
                                                                   std::to_string(kMarkFrames));
     }
+}
+
+void GraphicsIntro(gfx::GraphicsContext& context, bool showIntro, gfx::Image& frameImage, gfx::Image& sceneImage) {
+    platform::Machine& machine = gfx::MachineOf(context);
+    const int maxX = context.maxX;
+    const int maxY = context.maxY;
+
+    gfx::ImageSet mark(gfx::set_capacity::kIntroMark);
+    gfx::ImageSet font(gfx::set_capacity::kIntroFont);
+    LoadIntroSets(mark, font);
     const ClearImagesOnExit clear(frameImage, sceneImage, maxX + 1, maxY + 1);
     RecolorImageSet(mark, kGoldMark);
     const int fw = mark.WidthWord();

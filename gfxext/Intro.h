@@ -6,6 +6,7 @@
 
 #include "gfx/Display.h"
 #include "gfx/GraphicsContext.h"
+#include "gfx/ImageSet.h"
 #include "gfx/Image.h"
 
 namespace gfxext {
@@ -15,6 +16,10 @@ std::string_view ExtensionsVersion();
 
 // The caption under the mark.
 inline constexpr std::string_view kIntroCaption = "Terravox - artificial life";
+
+// Loads the intro's two image sets, "KWOM.MFI" (at least eight frames) and "ZANTONEW.MFI";
+// a missing or bad file raises gfx::DataError naming it.
+void LoadIntroSets(gfx::ImageSet& mark, gfx::ImageSet& font);
 
 // Plays the intro on the display. showIntro false shows the mark at once and skips the fade.
 // A key or a mouse click cuts the show short: the mark and caption appear at their final places

@@ -118,8 +118,12 @@ void OpenHelpFile(std::string_view fileName, HelpFile& file) {
     const std::filesystem::path path = platform::DataFile(fileName);
     file.name = path.string();
     std::error_code error;
-    if (!std::filesystem::exists(path, error)) throw gfx::DataError(file.name, "file not found");
-    if (std::filesystem::is_directory(path, error)) throw gfx::DataError(file.name, "is a directory, not a file");
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status)) throw gfx::DataError(file.name, "file not found");
+    if (std::filesystem::is_directory(status)) throw gfx::DataError(file.name, "is a directory, not a file");
+    // It is read again from its start on every pass: a FIFO or a device cannot serve, and opening
+    // a FIFO nobody writes would wait for ever.
+    if (!std::filesystem::is_regular_file(status)) throw gfx::DataError(file.name, "is not a regular file");
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (!error && size > static_cast<std::uintmax_t>(kLargestHelpText))
         throw gfx::DataError(file.name, "file too large (" + std::to_string(size) + " bytes), not a help text");
@@ -148,7 +152,27 @@ private:
 }  // namespace
 
 bool ReadHelpLine(std::istream& in, std::string& line) {
-    if (!std::getline(in, line)) return false;
+    line.clear();
+    if (!in.good()) {
+        in.setstate(std::ios::failbit);
+        return false;
+    }
+    std::streambuf& text = *in.rdbuf();
+    using Traits = std::char_traits<char>;
+    Traits::int_type c = Traits::eof();
+    bool any = false;
+    try {
+        while (!Traits::eq_int_type(c = text.sbumpc(), Traits::eof())) {
+            any = true;
+            if (c == '\n') break;
+            if (line.size() < static_cast<std::size_t>(kLargestHelpText)) line.push_back(Traits::to_char_type(c));
+        }
+    } catch (...) {
+        in.setstate(std::ios::badbit);
+        return false;
+    }
+    if (Traits::eq_int_type(c, Traits::eof())) in.setstate(any ? std::ios::eofbit : std::ios::eofbit | std::ios::failbit);
+    if (!any) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
 }
@@ -328,6 +352,12 @@ void ApplyHelpAction(HelpView& v, const ChapterIndex& index, HelpAction action, 
         case HelpAction::NormalWindow:
         case HelpAction::Close: break;
     }
+}
+
+void CheckHelpFile(std::string_view fileName) {
+    HelpFile file;
+    OpenHelpFile(fileName, file);
+    IndexChapters(file.in, file.name);
 }
 
 void HelpViewer(gfx::GraphicsContext& context, std::string_view fileName, int normalX, int normalY, int hue,

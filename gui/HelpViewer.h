@@ -34,7 +34,8 @@ struct ChapterIndex {
 };
 
 // Reads one line: up to LF, the CR before it dropped; the last line may lack its CR LF.
-// False at the end of the text.
+// False at the end of the text. Only the first kLargestHelpText bytes of a line are kept (the
+// text is read again on every pass and may have grown meanwhile); the rest is skipped.
 bool ReadHelpLine(std::istream& in, std::string& line);
 
 // Indexes the text from its start. Raises gfx::DataError naming `name` for a text that is not
@@ -94,6 +95,10 @@ void ApplyHelpAction(HelpView& view, const ChapterIndex& index, HelpAction actio
 // copies (body and titles); the caller's font is never changed.
 // Raises gfx::DataError naming the file when it is missing or is not a text, and
 // gfx::QuitRequest when the user closes the program meanwhile.
+// Opens and indexes the text as the viewer does, raising the same gfx::DataError for a text it
+// could not show; a run checks its help text this way before it changes anything.
+void CheckHelpFile(std::string_view fileName);
+
 void HelpViewer(gfx::GraphicsContext& context, std::string_view fileName, int normalX, int normalY, int hue,
                 int normalW, int normalH, bool keepScene, const gfx::Font& font, const gfx::ImageSet& cursorSet);
 

@@ -82,7 +82,11 @@ int ConsumeOption(int argc, const char* const argv[], int i, Options& options) {
     int taken = 1;
     auto value = [&]() -> std::string_view {
         if (inlineValue) return *inlineValue;
-        if (i + 1 >= argc || argv[i + 1] == nullptr) Bad(name, "needs a value");
+        // A separate value that is itself an option ("--script --clock 10:00") is a value left out.
+        if (i + 1 >= argc || argv[i + 1] == nullptr ||
+            (std::string_view(argv[i + 1]).size() > 2 && std::string_view(argv[i + 1]).starts_with("--"))) {
+            Bad(name, "needs a value");
+        }
         taken = 2;
         return argv[i + 1];
     };

@@ -3,10 +3,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
-#include <system_error>
 
+#include "platform/FileRead.h"
 #include "platform/Keys.h"
 #include "platform/Platform.h"
 
@@ -17,6 +15,15 @@ namespace {
 constexpr int kMaxCoordinate = 1023;  // the largest picture is 1024 x 768
 constexpr long kMaxWait = 100'000'000;
 constexpr double kMaxSleep = 86400;
+// Far more than any script a hand or a program writes; what is larger is no script.
+constexpr std::size_t kLargestScript = 16u << 20;
+
+// A word of the line as a message shows it: a long one is cut, so the message stays one short line.
+std::string Shown(std::string_view word) {
+    constexpr std::size_t kLongest = 40;
+    if (word.size() <= kLongest) return std::string(word);
+    return std::string(word.substr(0, kLongest)) + "...";
+}
 
 class LineParser {
 public:
@@ -47,11 +54,11 @@ public:
         if (w.empty()) Fail("missing " + std::string(what));
         long value = 0;
         auto [end, error] = std::from_chars(w.data(), w.data() + w.size(), value);
-        if (error != std::errc{} || end != w.data() + w.size()) {
-            Fail(std::string(what) + " '" + std::string(w) + "' is not a whole number");
+        if (end != w.data() + w.size() || (error != std::errc{} && error != std::errc::result_out_of_range)) {
+            Fail(std::string(what) + " '" + Shown(w) + "' is not a whole number");
         }
-        if (value < low || value > high) {
-            Fail(std::string(what) + " " + std::string(w) + " is out of range " +
+        if (error == std::errc::result_out_of_range || value < low || value > high) {
+            Fail(std::string(what) + " " + Shown(w) + " is out of range " +
                  std::to_string(low) + ".." + std::to_string(high));
         }
         return value;
@@ -64,11 +71,12 @@ public:
         char* end = nullptr;
         errno = 0;
         double value = std::strtod(text.c_str(), &end);
-        if (end != text.c_str() + text.size() || errno != 0 || !std::isfinite(value)) {
-            Fail(std::string(what) + " '" + text + "' is not a number");
+        const bool tooLarge = errno == ERANGE && std::isinf(value);
+        if (end != text.c_str() + text.size() || (errno != 0 && !tooLarge) || std::isnan(value)) {
+            Fail(std::string(what) + " '" + Shown(text) + "' is not a number");
         }
-        if (value < low || value > high) {
-            Fail(std::string(what) + " " + text + " is out of range");
+        if (tooLarge || !std::isfinite(value) || value < low || value > high) {
+            Fail(std::string(what) + " " + Shown(text) + " is out of range");
         }
         return value;
     }
@@ -113,11 +121,11 @@ public:
         if (w == "left") return kLeftButton;
         if (w == "right") return kRightButton;
         if (w == "middle") return kMiddleButton;
-        Fail("unknown button '" + std::string(w) + "' (left, right or middle)");
+        Fail("unknown button '" + Shown(w) + "' (left, right or middle)");
     }
 
     void End() {
-        if (!AtEnd()) Fail("unexpected '" + std::string(line_.substr(pos_)) + "'");
+        if (!AtEnd()) Fail("unexpected '" + Shown(line_.substr(pos_)) + "'");
     }
 
 private:
@@ -155,7 +163,7 @@ Script ParseScript(std::string_view text, std::string_view source) {
             while (!p.AtEnd()) {
                 std::string_view name = p.Word();
                 auto key = KeyFromName(name);
-                if (!key) p.Fail("unknown key '" + std::string(name) + "'");
+                if (!key) p.Fail("unknown key '" + Shown(name) + "'");
                 step.kind = ScriptStep::Kind::Key;
                 step.key = *key;
                 add(step);
@@ -207,7 +215,7 @@ Script ParseScript(std::string_view text, std::string_view source) {
         } else if (command == "quit") {
             step.kind = ScriptStep::Kind::Quit;
         } else {
-            p.Fail("unknown command '" + std::string(command) +
+            p.Fail("unknown command '" + Shown(command) +
                    "' (key, text, move, press, release, click, wait, sleep, shot, quit)");
         }
         p.End();
@@ -217,18 +225,14 @@ Script ParseScript(std::string_view text, std::string_view source) {
 }
 
 Script LoadScript(const std::filesystem::path& file) {
-    // A folder opens as a stream but reads as nothing: it would run as an empty script.
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) throw Error(file.string() + ": is a folder, not a script");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw Error(file.string() + ": cannot read script: " +
-                    std::generic_category().message(errno));
+    std::string text;
+    try {
+        // A pipe serves (--script <(...)); a folder, a device or a FIFO nobody writes do not.
+        text = ReadSmallFile(file, kLargestScript, FileKinds::AlsoPipes);
+    } catch (const FileReadError& e) {
+        throw Error(file.string() + ": cannot read script: " + e.Problem());
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw Error(file.string() + ": cannot read script");
-    return ParseScript(text.str(), file.string());
+    return ParseScript(text, file.string());
 }
 
 }  // namespace platform

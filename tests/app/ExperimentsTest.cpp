@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -395,6 +396,11 @@ TEST(BrainDot, BadUnitsAndFilesGetOneLine) {
     ASSERT_GE(freeSlot, 0);
     WriteFile(dir / "short.BRA", std::string(4607, '\0'));
     WriteFile(dir / "long.BRA", std::string(4609, '\0'));
+    // Things that are no brain file: none is waited on, read without end or crashed on.
+    fs::create_directory(dir / "folder.BRA");
+    ASSERT_EQ(::mkfifo((dir / "fifo.BRA").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.BRA");
+    WriteFile(dir / "good.BRA", std::string(4608, '\0'));
     struct Case {
         std::string args;
         const char* mention;
@@ -409,6 +415,9 @@ TEST(BrainDot, BadUnitsAndFilesGetOneLine) {
         {"--bra-dot long.BRA", "long.BRA: 4609 bytes"},
         {"--bra-dot none.BRA", "none.BRA"},
         {"--bra-dot short.BRA --brain-dot 3", "cannot be used together"},
+        {"--bra-dot folder.BRA", "folder.BRA: cannot read: is a directory"},
+        {"--bra-dot fifo.BRA", "fifo.BRA: 0 bytes"},
+        {"--bra-dot zero.BRA", "zero.BRA: cannot read: is not a regular file"},
     };
     for (const Case& c : cases) {
         const Outcome r = Terravox(dir.path(), c.args + " out.dot");
@@ -417,6 +426,10 @@ TEST(BrainDot, BadUnitsAndFilesGetOneLine) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_FALSE(fs::exists(dir / "out.dot")) << c.args;
     }
+    const Outcome toFolder = Terravox(dir.path(), "--bra-dot good.BRA folder.BRA");
+    EXPECT_EQ(toFolder.status, 1);
+    EXPECT_NE(toFolder.err.find("folder.BRA: is a folder, not a file name"), std::string::npos) << toFolder.err;
+    EXPECT_EQ(std::count(toFolder.err.begin(), toFolder.err.end(), '\n'), 1) << toFolder.err;
     EXPECT_EQ(ReadFile(dir / app::kBiostatFile), biostat);
 }
 

@@ -215,9 +215,8 @@ TEST(HelpScreen, ADamagedHelpTextStopsWithOneLineAndTheWorldWhole) {
         EXPECT_NE(out.find("TERRAVOX.TXT"), std::string::npos) << out;
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     }
-    // The history was saved before the viewer looked at its text.
-    EXPECT_NE(ReadFile(dir / app::kHistoryFile), historyBefore);
-    EXPECT_EQ(ReadFile(dir / app::kHistoryFile).size(), 15306u);
+    // The text is read before the run changes anything: the world stays as it was.
+    EXPECT_EQ(ReadFile(dir / app::kHistoryFile), historyBefore);
 
     // The world is whole: it goes on once the text is right again.
     std::filesystem::remove_all(dir / "TERRAVOX.TXT");

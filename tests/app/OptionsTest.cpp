@@ -32,7 +32,8 @@ TEST(Options, UnitsOutOfRangeAreHeldToTheRange) {
     struct Case {
         const char* units;
         int expected;
-    } cases[] = {{"79", 80}, {"0", 80}, {"-5", 80}, {"1", 80}, {"3601", 3600}, {"99999999999", 3600}};
+    } cases[] = {{"79", 80}, {"0", 80}, {"-5", 80}, {"1", 80}, {"3601", 3600}, {"99999999999", 3600},
+                 {"99999999999999999999", 3600}, {"-99999999999999999999", 80}};
     for (const Case& c : cases) {
         const auto r = ParseOptions({"--units", c.units});
         ASSERT_TRUE(r.error.empty()) << c.units << ": " << r.error;
@@ -67,6 +68,35 @@ TEST(Options, BadOptionsNameTheOption) {
         EXPECT_NE(r.error.find(c.mention), std::string::npos) << c.args[0] << ": " << r.error;
         EXPECT_EQ(r.error.find('\n'), std::string::npos);
     }
+}
+
+// The value of an option forgotten before the next option: the next option is not taken as the
+// value (a folder or a picture named "--units"), and the option left without one is named.
+TEST(Options, AnOptionIsNoValueOfTheOneBefore) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{"--shot", "--units", "600"}, "option --shot needs a file name"},
+        {{"--dir", "--units", "600"}, "option --dir needs a directory"},
+        {{"--log", "--log-every", "5"}, "option --log needs a file name"},
+        {{"--history-csv", "--dir", "x"}, "option --history-csv needs a file name"},
+        {{"--bra-dot", "--dir", "x"}, "option --bra-dot needs a file name"},
+        {{"--units", "--seed", "3"}, "option --units needs a number"},
+        {{"--turns", "--headless"}, "option --turns needs a number"},
+        {{"--script", "--clock", "10:00"}, "--script: needs a value"},
+        {{"--clock", "--script", "s.txt"}, "--clock: needs a value"},
+        // Numbers past any range say so, not that they are no numbers.
+        {{"--turns", "99999999999999999999"}, "option --turns: 99999999999999999999 is too large"},
+    };
+    for (const Case& c : cases) {
+        const auto r = ParseOptions(c.args);
+        EXPECT_EQ(r.error, c.error) << c.args[0];
+    }
+    // Written with '=', a value may be anything.
+    const auto r = ParseOptions({"--shot=--odd.png", "--headless"});
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_EQ(r.options.shot, "--odd.png");
 }
 
 TEST(Options, CommandTailSelectsRamDiskMode) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <random>
@@ -69,6 +70,14 @@ TEST(DisplayTest, BadPaletteFilesStopWithOneLine) {
         {"short", [](ScratchDirectory& d) { d.Write("TEST.PAL", Bytes(700, 1)); }, "TEST.PAL: holds 700 bytes, a palette has exactly 768"},
         {"long", [](ScratchDirectory& d) { d.Write("TEST.PAL", Bytes(769, 1)); }, "TEST.PAL: holds 769 bytes"},
         {"level", [&](ScratchDirectory& d) { d.Write("TEST.PAL", bright); }, "TEST.PAL: colour 100 has level 64"},
+        // Not a file at all: refused at once, never waited on or read without end.
+        {"folder", [](ScratchDirectory& d) { std::filesystem::create_directory(d.Path() / "TEST.PAL"); },
+         "TEST.PAL: is a directory, not a file"},
+        {"fifo", [](ScratchDirectory& d) { ::mkfifo((d.Path() / "TEST.PAL").c_str(), 0600); },
+         "TEST.PAL: is not a regular file"},
+        {"device", [](ScratchDirectory& d) { std::filesystem::create_symlink("/dev/zero", d.Path() / "TEST.PAL"); },
+         "TEST.PAL: is not a regular file"},
+        {"huge", [](ScratchDirectory& d) { d.Write("TEST.PAL", Bytes(3u << 20, 1)); }, "TEST.PAL: file too large"},
     };
     for (const Case& c : cases) {
         ScratchDirectory directory;

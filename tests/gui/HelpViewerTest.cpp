@@ -3,8 +3,11 @@
 #include "gui/HelpViewer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <deque>
+#include <functional>
+#include <random>
 #include <fstream>
 #include <sstream>
 
@@ -174,6 +177,45 @@ TEST(HelpPage, TheTextIsCutToThePageAndScrolledSideways) {
     EXPECT_TRUE(v.atEnd);
 }
 
+// Whatever the text holds and wherever the view stands, a page has at most its rows, each cut to
+// its columns, and reading it never reaches outside the text.
+TEST(HelpPageFuzz, AnyTextAndViewGiveAPageThatFits) {
+    std::mt19937 random(20261213);
+    const char alphabet[] = {'\x01', '\r', '\n', '\0', 'a', ' ', '\xff', '-'};
+    for (int round = 0; round < 400; ++round) {
+        std::string text(random() % 400, ' ');
+        for (char& c : text) c = alphabet[random() % sizeof alphabet];
+        HelpView v;
+        v.summary = random() % 2 == 0;
+        v.rows = static_cast<int>(random() % 40);
+        v.cols = static_cast<int>(random() % 60);
+        v.top = static_cast<int>(random() % 300);
+        v.hScroll = random() % 4 == 0 ? 1 << 24 : static_cast<int>(random() % 30);
+        std::istringstream in(text);
+        gui::ChapterIndex index;
+        index.entry[0] = static_cast<int>(random() % (gui::kHelpChapters + 1));  // an index of another text
+        for (int c = 1; c <= gui::kHelpChapters; ++c) index.entry[static_cast<std::size_t>(c)] = static_cast<int>(random() % 500);
+        const auto rows = gui::ReadPage(in, v, index);
+        EXPECT_LE(static_cast<int>(rows.size()), v.rows);
+        for (const auto& row : rows) EXPECT_LE(static_cast<int>(row.text.size()), v.cols);
+    }
+}
+
+// The text is read again on every pass and may have grown without end meanwhile: a line keeps
+// its first kLargestHelpText bytes and the next line is read after it.
+TEST(HelpPage, AnEndlessLineIsCut) {
+    const std::string text = Line("a") + std::string(gui::kLargestHelpText + 5000, 'x') + "\r\n" + Line("b");
+    std::istringstream in(text);
+    std::string line;
+    ASSERT_TRUE(gui::ReadHelpLine(in, line));
+    EXPECT_EQ(line, "a");
+    ASSERT_TRUE(gui::ReadHelpLine(in, line));
+    EXPECT_EQ(line.size(), static_cast<std::size_t>(gui::kLargestHelpText));
+    ASSERT_TRUE(gui::ReadHelpLine(in, line));
+    EXPECT_EQ(line, "b");
+    EXPECT_FALSE(gui::ReadHelpLine(in, line));
+}
+
 TEST(HelpPage, TitlesPastTheFiftiethOpenNothing) {
     std::string text;
     for (int i = 1; i <= 52; ++i) text += Title("C" + std::to_string(i));
@@ -308,6 +350,7 @@ struct Step {
     std::string key;
     int x = -1, y = -1;  // the pointer; -1 keeps it
     bool down = false;
+    std::function<void()> meanwhile = {};  // done to the world outside before the next pass
 };
 
 class PassMachine : public testing_gfx::FakeMachine {
@@ -319,6 +362,7 @@ public:
         if (s.x >= 0) mouse.column = 2 * s.x;
         if (s.y >= 0) mouse.row = s.y;
         mouse.buttons = s.down ? platform::kLeftButton : 0;
+        if (s.meanwhile) s.meanwhile();
         return s.key;
     }
     void VideoChanged() override {
@@ -466,6 +510,63 @@ TEST_F(ViewerRun, AMissingOrBinaryTextIsOneLineNamingIt) {
     WriteHelp(std::string("\x01Title\r\n\0\0\0", 11));
     const gfx::Image before = scene;
     EXPECT_THROW(Run(true), gfx::DataError);
+    EXPECT_EQ(scene, before);
+}
+
+// Anything but a file under the text's name is refused at once: a FIFO nobody writes is not
+// waited on, a device not read without end.
+TEST_F(ViewerRun, WhatIsNoTextFileIsOneLineAndNoWait) {
+    const std::filesystem::path help = dir.Path() / "HELP.TXT";
+    const struct {
+        std::function<void()> make;
+        const char* problem;
+    } cases[] = {
+        {[&] { std::filesystem::create_directory(help); }, "HELP.TXT: is a directory, not a file"},
+        {[&] { ::mkfifo(help.c_str(), 0600); }, "HELP.TXT: is not a regular file"},
+        {[&] { std::filesystem::create_symlink("/dev/zero", help); }, "HELP.TXT: is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(help);
+        c.make();
+        for (const bool viewer : {true, false}) {
+            try {
+                if (viewer) Run(true);
+                else gui::CheckHelpFile(help.string());
+                ADD_FAILURE() << "no error for " << c.problem;
+            } catch (const gfx::DataError& e) {
+                EXPECT_NE(std::string(e.what()).find(c.problem), std::string::npos) << e.what();
+            }
+        }
+    }
+}
+
+// The text is read again on every pass: cut short, spoilt with binary bytes or grown by a line
+// without end while it is shown, it is shown as it now stands, and the viewer closes as usual.
+TEST_F(ViewerRun, ATextDamagedWhileOpenIsShownAsItNowStands) {
+    std::string chapters;
+    for (int i = 0; i < 30; ++i) chapters += Title("Chapter " + std::to_string(i)) + Line("text of " + std::to_string(i));
+    WriteHelp(chapters);
+    const auto down = platform::ExtendedKey(platform::scan::kDown);
+    const auto pageDown = platform::ExtendedKey(platform::scan::kPgDn);
+    const auto right = platform::ExtendedKey(platform::scan::kRight);
+    const auto rewrite = [this](const std::string& text) {
+        return [this, text] { std::ofstream(dir.Path() / "HELP.TXT", std::ios::binary | std::ios::trunc) << text; };
+    };
+    const auto grow = [this] {
+        std::ofstream(dir.Path() / "HELP.TXT", std::ios::binary | std::ios::app) << std::string(3 << 20, '\xff');
+    };
+    machine.steps = {
+        {"\r"}, {pageDown}, {pageDown},
+        {pageDown, -1, -1, false, rewrite("")},  // the text gone from under the page
+        {down}, {"\r"},
+        {down, -1, -1, false, rewrite(std::string("\x01\0\0\r\n\xff\xfe\x01", 9))},
+        {"\r"}, {right},
+        {pageDown, -1, -1, false, grow},
+        {pageDown}, {right}, {down},
+    };
+    const gfx::Image before = scene;
+    Run(true);
+    EXPECT_EQ(machine.next, machine.steps.size() + 2);  // every step taken, then Esc
     EXPECT_EQ(scene, before);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/Script.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -95,9 +96,13 @@ TEST(ParseScript, BadLinesGiveOneLineNamingFileLineAndFault) {
         {"click 1 2 left 4", "s.txt:1: unexpected '4'"},
         {"wait", "s.txt:1: missing frame count"},
         {"wait 2.5", "s.txt:1: frame count '2.5' is not a whole number"},
-        {"wait 99999999999999999999", "s.txt:1: frame count '99999999999999999999' is not a whole number"},
+        {"wait 99999999999999999999", "s.txt:1: frame count 99999999999999999999 is out of range 0..100000000"},
         {"sleep -1", "s.txt:1: seconds -1 is out of range"},
         {"sleep nan", "s.txt:1: seconds 'nan' is not a number"},
+        {"sleep 1e400", "s.txt:1: seconds 1e400 is out of range"},
+        // A line of junk is named, not repeated whole.
+        {"key AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
+         "s.txt:1: unknown key 'AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA...'"},
         {"shot", "s.txt:1: shot needs a file name"},
         {"quit now", "s.txt:1: unexpected 'now'"},
         {"key a\n\n\nwait 1\nfrobnicate\x01", "s.txt:5: unknown command 'frobnicate?' (key, text, "
@@ -131,8 +136,43 @@ TEST(LoadScript, ReadsAFileAndNamesAMissingOne) {
         ADD_FAILURE() << "missing script accepted";
     } catch (const Error& e) {
         EXPECT_EQ(std::string(e.what()),
-                  (dir / "missing.script").string() + ": cannot read script: No such file or directory");
+                  (dir / "missing.script").string() + ": cannot read script: file not found");
     }
+    std::filesystem::remove_all(dir);
+}
+
+// Whatever stands under the script's name, one line and no wait: a folder, a FIFO nobody writes,
+// a device without end. A pipe with a writer is read as a script.
+TEST(LoadScript, NamesWhatIsNoScriptFile) {
+    auto dir = std::filesystem::temp_directory_path() / ("tv_script_kinds_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero");
+    const struct {
+        std::filesystem::path file;
+        const char* problem;
+    } cases[] = {
+        {dir / "folder", "is a directory, not a file"},
+        {dir / "fifo", ""},  // read as empty: no steps, no wait
+        {dir / "zero", "is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        try {
+            const Script script = LoadScript(c.file);
+            EXPECT_STREQ(c.problem, "") << c.file;
+            EXPECT_TRUE(script.steps.empty()) << c.file;
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), c.file.string() + ": cannot read script: " + c.problem);
+        }
+    }
+
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string text = "key Esc\nwait 3\n";
+    ASSERT_EQ(::write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(ends[1]);
+    EXPECT_EQ(LoadScript("/dev/fd/" + std::to_string(ends[0])).steps.size(), 2u);
+    ::close(ends[0]);
     std::filesystem::remove_all(dir);
 }
 
