@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes a small stored world by hand, to put the simulation through situations that a
 random new world reaches only rarely: crowds that eat, share, fight and lay, hatching eggs,
-deaths and their seedlings, the founder rule, a full table, odd kind bytes, the turn wrap."""
+deaths and their seedlings, the founder rule, a full table, odd kind bytes, the turn wrap,
+animals alone in far corners, a BRAINS.DAT cut short, odd values in every field."""
 import argparse
 import os
 import random
@@ -95,6 +96,51 @@ def scenario(name, rng):
         env["turn"] = 99999995
         env["view"] = 2
         env["extinction"] = 99999990
+    elif name == "lonely":
+        # Animals in far corners sense nothing of a kind within 254, so those rows keep the
+        # units they named for the animal before (slot 0 at the start of a run).
+        max_unit = 100
+        units = [unit(rng.randrange(256), rng.randrange(201)) for _ in range(max_unit + 1)]
+        for n, (x, y) in enumerate([(0, 0), (255, 200), (255, 0), (250, 3), (0, 200), (128, 100)]):
+            i = 3 + 7 * n
+            units[i] = unit(x, y, 0, rng.randrange(80, 256), 2, rng.randrange(50), rng.randrange(16))
+            brains[i] = random_brain(rng, {252: rng.randrange(256), 254: rng.randrange(4)})
+        units[60] = unit(2, 198, 0, 40, 1, 0, 4)
+        units[61] = unit(253, 1, 5, 90, 3, 0, 9)
+        brains[61] = random_brain(rng)
+    elif name == "short":
+        # BRAINS.DAT ends inside a record: later animals have no record at all, one only a part.
+        max_unit = 80
+        for i in range(max_unit + 1):
+            if i % 5 == 0:
+                units.append(unit(100 + rng.randrange(9), 100 + rng.randrange(9), 0, rng.randrange(90, 256), 2, 0, rng.randrange(16)))
+                brains[i] = random_brain(rng, {255: rng.randrange(256)})
+            elif i % 5 == 1:
+                units.append(unit(100 + rng.randrange(9), 100 + rng.randrange(9), 0, rng.randrange(200), 1, 0, rng.randrange(1, 16)))
+            else:
+                units.append(unit(rng.randrange(256), rng.randrange(201)))
+        env["brains_bytes"] = rng.choice([40, 50, 60]) * RECORD + rng.randrange(1, RECORD)
+    elif name == "odd":
+        # Growth rates 0 and past 15, saturated ages, hatch counters 0 and 255, odd kind bytes,
+        # the last turn before the wrap, the largest mutation count.
+        max_unit = 80
+        for i in range(max_unit + 1):
+            r = rng.random()
+            x, y = 60 + rng.randrange(6), 60 + rng.randrange(6)
+            if r < 0.2:
+                units.append(unit(x, y, 0, rng.choice([0, 1, 255]), 2, rng.choice([16777215, 16777214, 0]), rng.randrange(256)))
+                brains[i] = random_brain(rng, {254: 0, 252: rng.randrange(256)})
+            elif r < 0.4:
+                units.append(unit(x, y, 0, rng.randrange(256), 1, 0, rng.choice([0, 1, 15, 16, 17, 20, 255])))
+            elif r < 0.5:
+                units.append(unit(x, y, rng.choice([0, 1, 255]), rng.randrange(256), 3, 0, rng.randrange(256)))
+                brains[i] = random_brain(rng)
+            elif r < 0.55:
+                units.append(unit(x, y, 0, 0, rng.choice([4, 255]), 0, 0))
+            else:
+                units.append(unit(rng.randrange(256), rng.randrange(201), 0, 0, 0, 0, rng.randrange(256)))
+        env.update(turn=rng.choice([99999999, 99999996]), mutation=rng.choice([0, 255]),
+                   extinction=rng.choice([-5, 99999999]), view=rng.choice([-1, 0, 2]))
     else:
         raise SystemExit("unknown scenario " + name)
     return max_unit, units, brains, env
@@ -111,7 +157,7 @@ def write_world(d, name, seed):
     for slot, record in brains.items():
         data[slot * RECORD:(slot + 1) * RECORD] = record
     with open(os.path.join(d, "BRAINS.DAT"), "wb") as f:
-        f.write(bytes(data))
+        f.write(bytes(data[:env.get("brains_bytes", len(data))]))
     with open(os.path.join(d, "HISTORY.DAT"), "wb") as f:
         f.write(b"".join(struct.pack("<h", rng.randrange(-1, 300)) for _ in range(2551 * 3)))
 

@@ -48,6 +48,7 @@ run_new 600 120 3
 run_new 3600 12 7
 run_new 80 0 5       # no pass at all: a new world's files as made
 run_new 5 40 9       # an answer below 80 makes the smallest world
+run_new 80 2563 12   # the history past its 2,551 rows, written on turns ending in 0 and at the end
 
 # A world continued over two runs with different seeds.
 a="$work/two-a" b="$work/two-b"; mkdir -p "$a" "$b"
@@ -56,11 +57,29 @@ python3 "$oracle_dir/oracle.py" --dir "$b" --units 250 --turns 90 --seed 5 >/dev
 python3 "$oracle_dir/oracle.py" --dir "$b" --turns 41 --seed 6 >/dev/null
 compare "a world continued over two runs" "$a" "$b"
 
+# A world left paused in the window: its files are those of the reference run for as many turns,
+# and it goes on without a window as the reference continues it.
+a="$work/window-a" b="$work/window-b"; mkdir -p "$a" "$b"
+printf 'wait 23\nkey p\nwait 4\nkey Esc\n' > "$work/pause.txt"
+if (cd "$a" && "$terravox" --script "$work/pause.txt" --no-intro --clock 10:00 --units 120 --seed 8 >/dev/null); then
+  turns=$(head -n 1 "$a/ENVIRON.DAT" | tr -d ' \r')
+  python3 "$oracle_dir/oracle.py" --dir "$b" --units 120 --turns "$turns" --seed 8 >/dev/null
+  compare "a world run $turns turns in the window, then paused" "$a" "$b"
+  (cd "$a" && "$terravox" --headless --turns 33 --seed 9 >/dev/null)
+  python3 "$oracle_dir/oracle.py" --dir "$b" --turns 33 --seed 9 >/dev/null
+  compare "the paused world continued" "$a" "$b"
+else
+  echo "FAIL  terravox in the window form"; failures=$((failures + 1))
+fi
+
 for s in 1 2 3; do run_stored crowd "$s" 40 "$((s + 100))"; done
 run_stored massattack 1 3 9
 for s in 1 2; do run_stored dying "$s" 30 "$((s + 7))"; done
 run_stored full 1 25 3
 run_stored wrap 1 15 4
+run_stored lonely 2 12 5
+run_stored short 1 9 6
+for s in 1 2; do run_stored odd "$s" 9 "$((s + 20))"; done
 
 [ "$failures" -eq 0 ] || { echo "$failures difference(s) from the reference"; exit 1; }
 echo "all runs agree with the reference"
