@@ -28,7 +28,7 @@ platform::Palette ParsePalette(std::span<const std::uint8_t> bytes, std::string_
     platform::Palette palette{};
     const std::string name(fileName);
     if (bytes.size() != palette.size()) {
-        throw DataError(name, "holds " + std::to_string(bytes.size()) + " bytes, a palette has exactly " +
+        throw DataError(name, "holds " + std::to_string(bytes.size()) + (bytes.size() == 1 ? " byte" : " bytes") + ", a palette has exactly " +
                                   std::to_string(palette.size()));
     }
     for (std::size_t i = 0; i < palette.size(); ++i) {

@@ -118,7 +118,8 @@ void LoadIntroSets(gfx::ImageSet& mark, gfx::ImageSet& font) {
     gfx::LoadImageSet(kFontSet, font);
     if (mark.FrameCount() < kMarkFrames) {
         throw gfx::DataError(std::string(kMarkSet) + ".MFI", "holds " + std::to_string(mark.FrameCount()) +
-                                                                  " frames, the intro needs " +
+                                                                  (mark.FrameCount() == 1 ? " frame" : " frames") +
+                                                                  ", the intro needs " +
                                                                   std::to_string(kMarkFrames));
     }
 }
