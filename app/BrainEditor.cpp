@@ -145,8 +145,9 @@ std::optional<std::filesystem::path> BrainSavePath(const std::filesystem::path& 
 
 bool SaveBrainFile(const std::filesystem::path& file, const sim::BrainRecord& record) {
     // Opened in place, not replaced: a longer file keeps its other records. O_NOFOLLOW keeps a
-    // link planted under the name from sending the write elsewhere.
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // link planted under the name from sending the write elsewhere; O_NONBLOCK a FIFO nobody reads
+    // from holding the editor for ever (it is refused, as a write that failed).
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     std::size_t done = 0;
     bool ok = true;

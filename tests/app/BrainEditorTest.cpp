@@ -1,6 +1,7 @@
 // The brain editor's work on a record (each key changes exactly the bytes it names), its entries,
 // the save name and file, the grid geometry, who a click opens, and what one pass draws.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <random>
 #include <set>
@@ -231,6 +232,10 @@ TEST(BrainEditorSave, WritesRecordOneInPlaceAndNeverThroughALink) {
     std::filesystem::create_directory(dir / "DIR.BRA");
     EXPECT_FALSE(app::SaveBrainFile(dir / "DIR.BRA", record));
     EXPECT_FALSE(app::SaveBrainFile(dir / "gone" / "X.BRA", record));
+
+    // A FIFO nobody reads from: refused at once, not waited on.
+    ASSERT_EQ(::mkfifo((dir / "FIFO.BRA").c_str(), 0600), 0);
+    EXPECT_FALSE(app::SaveBrainFile(dir / "FIFO.BRA", record));
 }
 
 TEST(BrainEditorGrid, CellsAndClicks) {
