@@ -12,6 +12,8 @@ namespace platform {
 
 namespace {
 
+constexpr double kShortestClockStep = 0.001;
+
 [[noreturn]] void Bad(std::string_view option, const std::string& what) {
     throw Error(std::string(option) + ": " + what);
 }
@@ -110,7 +112,8 @@ int ConsumeOption(int argc, const char* const argv[], int i, Options& options) {
         options.clockStart = TimeOfDayValue(name, value());
         options.virtualClock = true;
     } else if (name == "--clock-step") {
-        options.clockStep = Seconds(name, value(), 0, 3600);
+        // A clock that stands still (or all but) would make every timed wait endless.
+        options.clockStep = Seconds(name, value(), kShortestClockStep, 3600);
         options.virtualClock = true;
     } else if (name == "--clock-per") {
         std::string_view v = value();
@@ -138,7 +141,7 @@ std::string_view OptionsUsage() {
            "  --script FILE              headless input script (implies --headless)\n"
            "  --keep-running             go on when the script has run\n"
            "  --clock HH:MM[:SS]         virtual clock starting at this time of day\n"
-           "  --clock-step SECONDS       virtual clock step (default 1/70 s)\n"
+           "  --clock-step SECONDS       virtual clock step, 0.001..3600 (default 1/70 s)\n"
            "  --clock-per frame|poll     virtual clock steps per presented frame or per poll\n"
            "  --text auto|ansi|plain     how text mode is written to standard output\n";
 }

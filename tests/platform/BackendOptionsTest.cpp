@@ -80,6 +80,9 @@ TEST(ConsumeOption, BadValuesNameTheOption) {
         {{"--clock", "12:"}, "--clock: '12:' is not a time HH:MM[:SS]"},
         {{"--clock", "90000"}, "--clock: '90000' is not a number of seconds in range"},
         {{"--clock-step", "-1"}, "--clock-step: '-1' is not a number of seconds in range"},
+        // A clock standing still would make every timed wait (a held scroll button) endless.
+        {{"--clock-step", "0"}, "--clock-step: '0' is not a number of seconds in range"},
+        {{"--clock-step", "1e-300"}, "--clock-step: '1e-300' is not a number of seconds in range"},
         {{"--clock-per", "turn"}, "--clock-per: 'turn' is neither frame nor poll"},
         {{"--text", "html"}, "--text: 'html' is not auto, ansi or plain"},
     };
