@@ -144,6 +144,8 @@ private:
 Script ParseScript(std::string_view text, std::string_view source) {
     Script script;
     script.source = std::string(source);
+    // The mark some editors put before UTF-8 text is no part of the first command.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     int number = 0;
     while (!text.empty()) {
         std::size_t end = text.find('\n');

@@ -67,6 +67,17 @@ TEST(ParseScript, ClickIsMovePressHoldRelease) {
     EXPECT_EQ(s.steps[3].button, kMiddleButton);
 }
 
+// Saved by an editor that marks UTF-8 text: the mark is not read as part of the first command,
+// and the lines keep their numbers.
+TEST(ParseScript, AByteOrderMarkIsNoPartOfTheFirstCommand) {
+    const Script s = ParseScript("\xEF\xBB\xBFkey Esc\r\nwait 2\r\n", "bom");
+    ASSERT_EQ(s.steps.size(), 2u);
+    EXPECT_EQ(s.steps[0].key, "\x1b");
+    EXPECT_EQ(s.steps[1].line, 2);
+    // Only at the very start.
+    EXPECT_THROW(ParseScript("key Esc\n\xEF\xBB\xBFwait 2\n", "bom"), Error);
+}
+
 TEST(ParseScript, EmptyScriptHasNoSteps) {
     EXPECT_TRUE(ParseScript("", "e").steps.empty());
     EXPECT_TRUE(ParseScript("# only\n\n   \n", "e").steps.empty());
