@@ -33,8 +33,17 @@ void WriteOutput(const std::string& file, const std::string& text) {
         return;
     }
     const fs::path target = file;
-    std::error_code status;
-    if (fs::is_directory(target, status)) throw ExportError(file + ": is a folder, not a file name");
+    std::error_code ignored;
+    const fs::file_status kind = fs::status(target, ignored);
+    if (fs::is_directory(kind)) throw ExportError(file + ": is a folder, not a file name");
+    // A link, a device or a pipe (/dev/stdout, a FIFO) is written through as a shell's > writes:
+    // renaming a file over its name would put a plain file in its place.
+    if (fs::is_symlink(fs::symlink_status(target, ignored)) || (fs::exists(kind) && !fs::is_regular_file(kind))) {
+        std::ofstream out(target, std::ios::binary);
+        out << text << std::flush;
+        if (!out) throw ExportError(file + ": cannot write: " + std::strerror(errno));
+        return;
+    }
     const fs::path temp = target.string() + ".part";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);

@@ -290,6 +290,24 @@ TEST(HistoryCsv, NoWorldOrADamagedOneGetsOneLine) {
     EXPECT_FALSE(fs::exists(dir / "h.csv"));
 }
 
+// An export to a device (/dev/stdout, /dev/null, through a link) is written to, as a shell's >
+// writes: the link is not replaced by a plain file (as root, /dev/stdout itself would have been).
+TEST(HistoryCsv, ADeviceIsWrittenToNotReplaced) {
+    TestDir dir;
+    ASSERT_EQ(Terravox(dir.path(), "--headless --units 80 --turns 2 --seed 1").status, 0);
+    for (const char* device : {"/dev/null", "/proc/self/fd/1"}) {
+        fs::remove(dir / "out.csv");
+        fs::create_symlink(device, dir / "out.csv");
+        const Outcome r = Terravox(dir.path(), "--history-csv out.csv");
+        EXPECT_EQ(r.status, 0) << device << ": " << r.err;
+        EXPECT_TRUE(fs::is_symlink(dir / "out.csv")) << device;
+        EXPECT_FALSE(fs::exists(dir / "out.csv.part")) << device;
+        if (std::string(device) == "/proc/self/fd/1") {
+            EXPECT_EQ(r.out.rfind("turn,autotrophs,adult_animals,eggs,founder_egg\n", 0), 0u) << r.out;
+        }
+    }
+}
+
 // Graphviz's plain rendering of a DOT file: the nodes and edges it laid out.
 struct Rendered {
     int status = -1;
