@@ -157,6 +157,12 @@ std::string CheckShotTarget(const std::string& shot) {
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     std::error_code ec;
     if (fs::is_directory(file, ec)) return "option --shot: " + shot + " is a folder, not a file name";
+    // A link or a device (/dev/stdout) is written through: it is the one that must take the picture.
+    const fs::file_status kind = fs::status(file, ec);
+    if (fs::is_symlink(fs::symlink_status(file, ec)) || (fs::exists(kind) && !fs::is_regular_file(kind))) {
+        if (::access(shot.c_str(), W_OK) != 0) return "option --shot: " + shot + " cannot be written";
+        return "";
+    }
     if (!fs::is_directory(folder, ec)) return "option --shot: the folder " + folder.string() + " does not exist";
     // Only a real file tells: permissions, a read-only disk, a full one.
     std::string probe = (folder / ".terravox-shot-XXXXXX").string();

@@ -98,9 +98,15 @@ void SavePng(const std::filesystem::path& file, const std::uint8_t* pixels, int 
         colours[i].green = Level8(palette[i * 3 + 1]);
         colours[i].blue = Level8(palette[i * 3 + 2]);
     }
-    // Written beside the target and renamed, so that a failed write leaves no torn file.
+    // Written beside the target and renamed, so that a failed write leaves no torn file; but a
+    // link or a device (/dev/stdout, a pipe) is written through, as a shell's > writes, since a
+    // rename would put a plain file in its place.
+    std::error_code kindError;
+    const std::filesystem::file_status kind = std::filesystem::status(file, kindError);
+    const bool through = std::filesystem::is_symlink(std::filesystem::symlink_status(file, kindError)) ||
+                         (std::filesystem::exists(kind) && !std::filesystem::is_regular_file(kind));
     std::filesystem::path temp = file;
-    temp += ".part";
+    if (!through) temp += ".part";
     File out(std::fopen(temp.c_str(), "wb"));
     if (!out) throw Error(name + ": cannot write: " + SystemMessage(errno));
     PngFailure failure;
@@ -114,13 +120,14 @@ void SavePng(const std::filesystem::path& file, const std::uint8_t* pixels, int 
     if (std::fclose(out.release()) != 0 && err == 0) err = errno;
     std::error_code ec;
     if (!written || err != 0) {
-        std::filesystem::remove(temp, ec);
+        if (!through) std::filesystem::remove(temp, ec);
         if (!written) {
             throw Error(name + ": cannot write: " +
                         (failure.message[0] ? failure.message : "out of memory"));
         }
         throw Error(name + ": cannot write: " + SystemMessage(err));
     }
+    if (through) return;
     std::filesystem::rename(temp, file, ec);
     if (ec) {
         std::error_code ignored;

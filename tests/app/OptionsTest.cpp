@@ -130,6 +130,8 @@ TEST(Options, ShotFolderMustExistAndBeWritable) {
         EXPECT_NE(error.find("--shot"), std::string::npos) << c.shot << ": " << error;
         EXPECT_NE(error.find(c.mention), std::string::npos) << c.shot << ": " << error;
     }
+    // A device is written through, whatever the folder it stands in (/dev is not ours to write).
+    EXPECT_EQ(app::CheckShotTarget("/dev/null"), "");
     // Nothing is left behind by the check.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }

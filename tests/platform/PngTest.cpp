@@ -85,6 +85,22 @@ TEST_F(Png, SaveScreenWritesVideoMemoryThroughThePalette) {
     EXPECT_EQ(pic.Rgb(51, 100), 0x000000u);
 }
 
+// A link or a device under the name (--shot /dev/stdout) is written through as a shell's >
+// writes, never replaced by a plain file: run as root, /dev/stdout itself was replaced.
+TEST_F(Png, ALinkOrADeviceIsWrittenThroughNotReplaced) {
+    std::vector<std::uint8_t> pixels(4, 3);
+    const Palette palette{};
+    std::filesystem::create_symlink(dir / "target.png", dir / "link.png");
+    std::filesystem::create_symlink("/dev/null", dir / "null.png");
+    SavePng(dir / "link.png", pixels.data(), 2, 2, palette);
+    SavePng(dir / "null.png", pixels.data(), 2, 2, palette);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.png"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "null.png"));
+    EXPECT_EQ(ReadPng(dir / "target.png").pixels, pixels);
+    EXPECT_FALSE(std::filesystem::exists(dir / "link.png.part"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "null.png.part"));
+}
+
 TEST_F(Png, AFailedSaveNamesTheFileAndLeavesNothing) {
     std::vector<std::uint8_t> pixels(4, 1);
     Palette palette{};
