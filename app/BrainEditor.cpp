@@ -198,7 +198,7 @@ void DrawEditorScene(Screen& screen, const sim::World& world, int slot, gui::But
     const int maxX = screen.Context().maxX;
     const int maxY = screen.Context().maxY;
     gfx::LoadImageSet("FNTMicro", font);
-    picture::LoadBsvImage("Ground", scene);
+    picture::LoadBsvBackground("Ground", scene);
     const int charW = gfx::CharAdvance(font);
     const int charH = gfx::CharHeight(font);
 

@@ -105,7 +105,7 @@ void DrawMainScreen(Screen& screen) {
     const int maxY = screen.Context().maxY;
 
     gfx::LoadImageSet("FNT6x8B", font);
-    picture::LoadBsvImage("Ground", scene);
+    picture::LoadBsvBackground("Ground", scene);
 
     gfx::FillBox(gfx::DrawMode::Tint, 256, 0, kPanelHue, 0, maxX - 255, maxY + 1, scene);
     gfx::DrawFrame(gfx::DrawMode::Solid, 256, 0, kPanelLight, 0, maxX - 255, maxY + 1, scene);

@@ -12,6 +12,7 @@
 #include "gfxext/Intro.h"
 #include "gui/HelpViewer.h"
 #include "picture/Picture.h"
+#include "platform/Platform.h"
 #include "platform/Script.h"
 
 namespace app {
@@ -52,8 +53,8 @@ std::string CheckRunInputs(const Options& options) {
         }
         Resources().Load();
         for (const SetFile& file : kScreenSets) CheckSet(file);
-        gfx::Image ground;
-        picture::LoadBsvImage("Ground", ground);
+        gfx::Image ground(platform::kScreenWidth, platform::kScreenHeight);
+        picture::LoadBsvBackground("Ground", ground);
         if (!options.Batch()) {
             CheckSet(kEditorFont);
             gui::CheckHelpFile(kHelpFile);

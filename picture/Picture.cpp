@@ -52,4 +52,16 @@ void LoadBsvImage(std::string_view name, gfx::Image& image, std::size_t capacity
     ParseBsvImage(file.bytes, file.name, image, capacityBytes);
 }
 
+void LoadBsvBackground(std::string_view name, gfx::Image& image) {
+    const gfx::DataFileBytes file = gfx::ReadDataFile(std::string(name) + ".BSV");
+    gfx::Image picture;
+    ParseBsvImage(file.bytes, file.name, picture);
+    if (picture.Width() != image.Width() || picture.Height() != image.Height()) {
+        throw gfx::DataError(file.name, "picture is " + std::to_string(picture.Width()) + " x " +
+                                            std::to_string(picture.Height()) + ", the screen it fills is " +
+                                            std::to_string(image.Width()) + " x " + std::to_string(image.Height()));
+    }
+    image = std::move(picture);
+}
+
 }  // namespace picture

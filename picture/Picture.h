@@ -15,6 +15,9 @@ namespace picture {
 // array of capacityBytes (a full-screen image by default). A missing or bad file raises
 // gfx::DataError naming the file; the image is then left as it was.
 void LoadBsvImage(std::string_view name, gfx::Image& image, std::size_t capacityBytes = gfx::kFullScreenImageBytes);
+// The same for a screen's background, which must cover the image exactly as it stands: a picture
+// of another size raises gfx::DataError naming the file, and the image is left as it was.
+void LoadBsvBackground(std::string_view name, gfx::Image& image);
 // The same for the bytes of a whole .BSV file; fileName only names them in errors.
 void ParseBsvImage(std::span<const std::uint8_t> file, std::string_view fileName, gfx::Image& image,
                    std::size_t capacityBytes = gfx::kFullScreenImageBytes);

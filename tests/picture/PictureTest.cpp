@@ -52,6 +52,35 @@ TEST(PictureTest, LoadsFromTheDataFileIntoTheSceneImage) {
     EXPECT_EQ(scene.At(319, 199), static_cast<std::uint8_t>(63999 * 7 + 1));
 }
 
+// The main screen's background must cover the screen: a picture that loads whole but is of
+// another size (a 100 x 100 one left the panel and most of the world undrawn) is named.
+TEST(PictureTest, ABackgroundOfAnotherSizeThanTheScreenIsReported) {
+    ScratchDirectory directory;
+    const struct {
+        int widthWord, height;
+        const char* error;  // empty: loads
+    } cases[] = {
+        {320, 200, ""},
+        {2560, 200, ""},  // a capture's width in bits
+        {100, 100, "TSTBG.BSV: picture is 100 x 100, the screen it fills is 320 x 200"},
+        {320, 204, "TSTBG.BSV: picture is 320 x 204, the screen it fills is 320 x 200"},
+        {160, 400, "TSTBG.BSV: picture is 160 x 400, the screen it fills is 320 x 200"},
+    };
+    for (const auto& c : cases) {
+        const int width = c.widthWord > 320 ? c.widthWord / 8 : c.widthWord;
+        directory.Write("TSTBG.BSV", BsvFile(c.widthWord, c.height, Pixels(width * c.height)));
+        gfx::Image scene(320, 200, 5);
+        try {
+            picture::LoadBsvBackground("TSTBG", scene);
+            EXPECT_STREQ(c.error, "") << c.widthWord << " x " << c.height;
+            EXPECT_EQ(scene.At(1, 0), 8);
+        } catch (const gfx::DataError& error) {
+            EXPECT_STREQ(error.what(), c.error);
+            EXPECT_EQ(scene, gfx::Image(320, 200, 5));
+        }
+    }
+}
+
 TEST(PictureTest, BadFilesAreReportedAndLeaveTheImageAlone) {
     Bytes longer = BsvFile(4, 2, Pixels(8));
     longer.push_back(9);  // bytes after the data are not read
