@@ -16,24 +16,24 @@ namespace {
 
 volatile std::sig_atomic_t quitSignal = 0;
 volatile std::sig_atomic_t firstSignalSecond = 0;
+volatile std::sig_atomic_t firstSignalMillisecond = 0;
 
-int MonotonicSecond() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int>(now.tv_sec);
-}
-
-// A second signal kills only when the first has had a while to end the run: timeout, a shell's
+// A second signal kills only when the first has had a second to end the run: timeout, a shell's
 // kill of a process group and service managers deliver one request twice within microseconds,
 // and that must still end the run cleanly. A user who asks again later means it.
 extern "C" void OnQuitSignal(int signal) {
-    const int now = MonotonicSecond();
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const int second = static_cast<int>(now.tv_sec);
+    const int millisecond = static_cast<int>(now.tv_nsec / 1000000);
     if (quitSignal == 0) {
-        firstSignalSecond = now;
+        firstSignalSecond = second;
+        firstSignalMillisecond = millisecond;
         quitSignal = 1;
         return;
     }
-    if (now - firstSignalSecond < 2) return;
+    const long elapsed = (static_cast<long>(second) - firstSignalSecond) * 1000 + (millisecond - firstSignalMillisecond);
+    if (elapsed < 1000) return;
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }

@@ -59,7 +59,7 @@ private:
 };
 
 // Makes SIGINT and SIGTERM ask the program to end (QuitRequested) instead of killing it; a
-// second signal more than a second after the first kills as usual. Only handlers left at their
+// second signal a second or more after the first kills as usual. Only handlers left at their
 // default are replaced.
 void CatchQuitSignals();
 bool QuitSignalled();

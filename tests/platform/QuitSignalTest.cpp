@@ -21,8 +21,8 @@ TEST(QuitSignals, ARepeatInTheSameMomentAsksOnceAndALaterOneKills) {
         bool killed;
     } cases[] = {
         {"TERM twice at once, as timeout and group kills deliver it", SIGTERM, std::chrono::milliseconds(0), false},
-        {"INT twice within the second", SIGINT, std::chrono::milliseconds(100), false},
-        {"TERM again when the first did not end the run", SIGTERM, std::chrono::milliseconds(2100), true},
+        {"INT twice within the second", SIGINT, std::chrono::milliseconds(200), false},
+        {"TERM again when the first did not end the run", SIGTERM, std::chrono::milliseconds(1100), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
