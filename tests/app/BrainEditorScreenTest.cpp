@@ -354,6 +354,9 @@ TEST(BrainEditorScreen, SignalInsideTheEditorEndsTheRunWithTheLastChange) {
             if (chdir(dir.path().c_str()) != 0) _exit(99);
             const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (out < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) _exit(99);
+            // The program keeps a signal its starter ignores (as a shell's background commands
+            // ignore SIGINT); this test is about the program's own handling.
+            std::signal(c.signal, SIG_DFL);
             execl(TERRAVOX_BINARY, TERRAVOX_BINARY, "--script", "s.txt", "--no-intro", nullptr);
             _exit(98);
         }

@@ -70,6 +70,10 @@ Outcome RunTerravox(const TestDir& dir, const std::string& args, const Launch& l
             const std::string options = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
             ::setenv("ASAN_OPTIONS", options.c_str(), 1);
         }
+        // A shell's background commands start with SIGINT ignored, and the program keeps a
+        // signal its starter ignores; these runs are about the program's own handling.
+        ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGTERM, SIG_DFL);
         if (launch.asNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(123);
         std::vector<char*> raw;
         for (std::string& a : argv) raw.push_back(a.data());

@@ -29,6 +29,9 @@ TEST(QuitSignals, ARepeatInTheSameMomentAsksOnceAndALaterOneKills) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            // A shell starts background commands with SIGINT ignored, and ignored signals stay so.
+            std::signal(SIGINT, SIG_DFL);
+            std::signal(SIGTERM, SIG_DFL);
             CatchQuitSignals();
             if (QuitSignalled()) _exit(3);
             std::raise(c.signal);
