@@ -1,7 +1,5 @@
 #include "sim/Brain.h"
 
-#include <algorithm>
-#include <cmath>
 #include <string_view>
 
 #include "sim/BrainKernels.h"
@@ -17,30 +15,6 @@ constexpr std::string_view kFilterNames =
 static_assert(kOperatorNames.size() == 112 && kFilterNames.size() == 112);
 
 }  // namespace
-
-std::uint8_t ApplyFilter(int filter, int a, int f) {
-    int v = a;
-    switch (filter) {
-        case 0: v = a; break;
-        case 1: v = 255 - a; break;
-        case 2: v = a < 128 ? 0 : 255; break;
-        case 3: v = a == 0 ? 0 : 255; break;
-        case 4: v = a < 254 ? 0 : a; break;
-        case 5: v = a != 255 ? 0 : 255; break;
-        case 6: v = std::min(static_cast<int>(std::nearbyint(a * 1.5)), 255); break;
-        case 7: v = std::min(a * 2, 255); break;
-        case 8: v = std::min(a * 4, 255); break;
-        case 9: v = std::min(a * 8, 255); break;
-        case 10: v = a == 0 ? 0 : f; break;
-        case 11: v = static_cast<int>(std::nearbyint(a / 1.5)); break;
-        case 12: v = a / 2; break;
-        case 13: v = a / 4; break;
-        case 14: v = a / 8; break;
-        case 15: v = a == 255 ? 255 : f; break;
-        default: break;
-    }
-    return static_cast<std::uint8_t>(v);
-}
 
 std::uint8_t ApplyConnection(int c, int f, int code) {
     const int op = code & 15;

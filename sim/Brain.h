@@ -32,7 +32,35 @@ inline std::uint8_t ApplyOperator(int op, int c, int f) {
     return static_cast<std::uint8_t>(a);
 }
 
-std::uint8_t ApplyFilter(int filter, int a, int f);
+// Integers only, and inline like the operators; the real halves of "AmpX1.5" and "lvr/1.5"
+// are reproduced exactly.
+inline std::uint8_t ApplyFilter(int filter, int a, int f) {
+    switch (filter) {
+        case 1: a = 255 - a; break;
+        case 2: a = a < 128 ? 0 : 255; break;
+        case 3: a = a == 0 ? 0 : 255; break;
+        case 4: a = a < 254 ? 0 : a; break;
+        case 5: a = a != 255 ? 0 : 255; break;
+        case 6: {  // a x 1.5, halves to even: 3a / 2 is a half only for odd a
+            const int t = 3 * a;
+            int q = t >> 1;
+            if ((t & 1) && (q & 1)) ++q;
+            a = std::min(q, 255);
+            break;
+        }
+        case 7: a = std::min(a * 2, 255); break;
+        case 8: a = std::min(a * 4, 255); break;
+        case 9: a = std::min(a * 8, 255); break;
+        case 10: a = a == 0 ? 0 : f; break;
+        case 11: a = (2 * a) / 3 + ((2 * a) % 3 == 2 ? 1 : 0); break;  // thirds never tie
+        case 12: a = a / 2; break;
+        case 13: a = a / 4; break;
+        case 14: a = a / 8; break;
+        case 15: a = a == 255 ? 255 : f; break;
+        default: break;
+    }
+    return static_cast<std::uint8_t>(a);
+}
 // The byte to store into the target: equals f when the connection is off or the filter keeps it.
 std::uint8_t ApplyConnection(int c, int f, int code);
 // One in-place evaluation pass over a primary brain of 2,304 bytes.
