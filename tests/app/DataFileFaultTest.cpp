@@ -22,11 +22,9 @@ using testing_support::WriteFile;
 
 // What the folder holds, file by file (spare files and all), but for the test's own files.
 std::map<std::string, std::string> FolderBytes(const TestDir& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(dir.path())) {
-        const std::string name = entry.path().filename().string();
-        if (entry.is_regular_file() && name != "out.txt" && name != "s.txt") files[name] = ReadFile(entry.path());
-    }
+    auto files = testing_support::FolderFiles(dir.path());
+    files.erase("out.txt");
+    files.erase("s.txt");
     return files;
 }
 

@@ -118,13 +118,9 @@ long TurnOf(const TestDir& dir) { return std::stol(ReadFile(dir / app::kEnvironF
 
 // What the folder holds, short enough to show when it differs: each name with its size and hash.
 std::map<std::string, std::string> Contents(const TestDir& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(dir.path())) {
-        if (!entry.is_regular_file()) continue;
-        const std::string bytes = ReadFile(entry.path());
-        files[entry.path().filename().string()] =
-            std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes));
-    }
+    auto files = testing_support::FolderFiles(dir.path());
+    for (auto& [name, bytes] : files)
+        bytes = std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes));
     return files;
 }
 

@@ -131,9 +131,7 @@ TEST(WorldFiles, DamagedWorldIsRefusedAndNothingChanges) {
             std::filesystem::remove(dir / c.file);
         else
             WriteFile(dir / c.file, c.contents);
-        std::map<std::string, std::string> before;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-            before[entry.path().filename().string()] = ReadFile(entry.path());
+        const auto before = testing_support::FolderFiles(dir.path());
 
         sim::World world;
         const std::string untouched = BiostatBytes(world);
@@ -148,10 +146,7 @@ TEST(WorldFiles, DamagedWorldIsRefusedAndNothingChanges) {
         EXPECT_EQ(world.maxUnit, 80);
         EXPECT_EQ(world.turn, 0);
         EXPECT_EQ(BiostatBytes(world), untouched);
-        std::map<std::string, std::string> after;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-            after[entry.path().filename().string()] = ReadFile(entry.path());
-        EXPECT_EQ(before, after);
+        EXPECT_EQ(before, testing_support::FolderFiles(dir.path()));
     }
 }
 
