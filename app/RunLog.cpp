@@ -134,10 +134,14 @@ bool RunLog::PastTheWrap(std::int64_t turn) const {
     return lastTurn_ && turn < *lastTurn_ && turn < every_ && *lastTurn_ > sim::kTurnLimit - every_;
 }
 
-void RunLog::Start(const sim::World& world) {
-    if (lastTurn_ && *lastTurn_ > world.turn && !PastTheWrap(world.turn))
+void RunLog::CheckNotAhead(std::int64_t turn) const {
+    if (lastTurn_ && *lastTurn_ > turn && !PastTheWrap(turn))
         throw RunLogError(file_.string() + ": holds turns up to " + std::to_string(*lastTurn_) +
-                          ", past this world's turn " + std::to_string(world.turn) + " (a log of another world?)");
+                          ", past this world's turn " + std::to_string(turn) + " (a log of another world?)");
+}
+
+void RunLog::Start(const sim::World& world) {
+    CheckNotAhead(world.turn);
     Record(world);
 }
 

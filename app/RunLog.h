@@ -40,6 +40,8 @@ public:
     // then writes the row of the current turn if it is due and missing (a run cut off between
     // saving a turn and logging it).
     void Start(const sim::World& world);
+    // The refusal of Start for a world at `turn`, before that world is made or opened.
+    void CheckNotAhead(std::int64_t turn) const;
     // After a pass: the row of the new turn, when it is a multiple of N not logged yet.
     void Record(const sim::World& world);
 

@@ -63,6 +63,11 @@ private:
 
 std::string NotRegular(const fs::path& path) { return path.filename().string() + ": not a regular file"; }
 
+std::string LinkInPlace(const fs::path& path) {
+    return path.filename().string() + ": a link where the run writes its own file; remove the link (or put the file "
+                                      "itself there)";
+}
+
 // Opens the spare copy for rewriting in place. O_NONBLOCK: a FIFO in its place must not hang the
 // open; O_NOFOLLOW: the spare is ours, a link there could point the saves anywhere.
 FileDescriptor OpenSpare(const fs::path& spare, struct stat& st) {
@@ -200,14 +205,47 @@ void CheckSize(const char* file, std::int64_t actual, std::int64_t expected, con
                              std::to_string(expected) + why);
 }
 
+// Every animal and egg of the unit table has its brain record in BRAINS.DAT: a shorter file would
+// give them zero brains from then on.
+void CheckBrainsCover(const fs::path& brains, std::string_view biostat) {
+    int withBrain = 0, last = -1;
+    for (std::size_t i = 0; i * 9 < biostat.size(); ++i) {
+        const int kind = static_cast<std::uint8_t>(biostat[i * 9 + 4]);
+        if (kind == sim::AdultAnimal || kind == sim::AnimalEgg) {
+            ++withBrain;
+            last = static_cast<int>(i);
+        }
+    }
+    if (last < 0) return;
+    const std::int64_t needed = static_cast<std::int64_t>(last + 1) * sim::kRecordBytes;
+    struct stat st {};
+    if (::stat(brains.c_str(), &st) != 0) {
+        if (errno == ENOENT) throw WorldFileError(std::string(kBrainsFile) + ": missing");
+        throw WorldFileError(SystemError(brains, "cannot read"));
+    }
+    if (st.st_size >= needed) return;
+    int missing = 0;
+    for (std::size_t i = 0; i * 9 < biostat.size(); ++i) {
+        const int kind = static_cast<std::uint8_t>(biostat[i * 9 + 4]);
+        if ((kind == sim::AdultAnimal || kind == sim::AnimalEgg) &&
+            static_cast<std::int64_t>(i + 1) * sim::kRecordBytes > st.st_size)
+            ++missing;
+    }
+    throw WorldFileError(std::string(kBrainsFile) + ": " + std::to_string(st.st_size) + " bytes, missing the brains of " +
+                         std::to_string(missing) + " of the " + std::to_string(withBrain) +
+                         " animals and eggs in BIOSTAT.DAT (the file needs " + std::to_string(needed) + " bytes)");
+}
+
 }  // namespace
 
 // ---- BRAINS.DAT ----
 
 BrainFile::BrainFile(const fs::path& path, int maxRecords, bool truncate) : path_(path), maxRecords_(maxRecords) {
     // Not emptied before it is known to be a regular file; O_NONBLOCK so that a FIFO cannot hang.
-    FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644));
+    // O_NOFOLLOW: a link planted in its place must not make or change a file elsewhere.
+    FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
     if (fd.Get() < 0) {
+        if (errno == ELOOP) throw WorldFileError(LinkInPlace(path));
         if (errno == EISDIR) throw WorldFileError(NotRegular(path));
         throw WorldFileError(SystemError(path, "cannot open"));
     }
@@ -282,8 +320,25 @@ bool WorldExists(const fs::path& dir) {
 
 fs::path SpareFile(const fs::path& file) { return fs::path(file).concat(".spare"); }
 
+void RefuseLinks(const fs::path& dir) {
+    std::vector<fs::path> written = {dir / kQuitFile};
+    for (const char* name : kWorldFiles) written.push_back(dir / name);
+    for (const char* name : kSavedFiles) written.push_back(SpareFile(dir / name));
+    for (const fs::path& file : written) {
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) throw WorldFileError(LinkInPlace(file));
+    }
+}
+
+void CheckWorldBeforeRun(const fs::path& dir) {
+    for (const char* name : kWorldFiles) RequireRegular(dir / name);
+    RefuseLinks(dir);
+    RefuseLostWorld(dir);
+}
+
 void CheckWorldFolder(const fs::path& dir) {
     for (const char* name : kWorldFiles) RequireRegular(dir / name);
+    RefuseLinks(dir);
     std::vector<fs::path> made;
     try {
         for (const char* name : kSavedFiles) {
@@ -300,8 +355,49 @@ void CheckWorldFolder(const fs::path& dir) {
 }
 
 void ForgetOldWorld(const fs::path& dir) {
-    const fs::path mark = dir / kBiostatFile;
-    if (::unlink(mark.c_str()) != 0 && errno != ENOENT) throw WorldFileError(SystemError(mark, "cannot remove"));
+    // The mark first; then what could tell of turns that never were this world's (see
+    // RefuseLostWorld), all before BRAINS.DAT is made.
+    for (const char* name : {kBiostatFile, kEnvironFile, kHistoryFile}) {
+        const fs::path file = dir / name;
+        if (::unlink(file.c_str()) != 0 && errno != ENOENT) throw WorldFileError(SystemError(file, "cannot remove"));
+    }
+}
+
+void RefuseLostWorld(const fs::path& dir) {
+    auto present = [&](const char* name) {
+        struct stat st {};
+        return ::lstat((dir / name).c_str(), &st) == 0;
+    };
+    if (!present(kBrainsFile) || present(kBiostatFile)) return;
+    const std::string lost = std::string(kBiostatFile) + ": missing from a world that ran";
+    const std::string advice = "; put it back from a copy, or remove the world's files to start a new world";
+    std::int64_t size = 0;
+    if (present(kEnvironFile)) {
+        std::int64_t turn = 0;
+        try {
+            const std::string text = ReadWorldFile(dir / kEnvironFile, kEnvironFileLimit, size);
+            if (size > kEnvironFileLimit) throw WorldFileError(std::string(kEnvironFile) + ": too long");
+            turn = ParseEnviron(text).turn;
+        } catch (const WorldFileError& e) {
+            throw WorldFileError(std::string(kBiostatFile) + ": missing, and " + e.what() +
+                                 ", so it cannot tell whether the world ran" + advice);
+        }
+        // A set-up cut short leaves turn 0 (or 1, from builds that saved first after a turn).
+        if (turn > 1) throw WorldFileError(lost + " " + std::to_string(turn) + " turns (ENVIRON.DAT)" + advice);
+    }
+    if (present(kHistoryFile)) {
+        const std::string history = ReadWorldFile(dir / kHistoryFile, kHistoryFileBytes, size);
+        if (size != kHistoryFileBytes)
+            throw WorldFileError(std::string(kBiostatFile) + ": missing, and " + kHistoryFile + " is " +
+                                 std::to_string(size) + " bytes, not " + std::to_string(kHistoryFileBytes) +
+                                 ", so it cannot tell whether the world ran" + advice);
+        // A set-up's first saves hold counts in the two newest rows at most; older rows fill as
+        // turns pass.
+        constexpr std::size_t kSetUpBytes = 2 * 3 * 2;
+        if (std::string_view(history).substr(0, history.size() - kSetUpBytes).find_first_not_of('\0') !=
+            std::string_view::npos)
+            throw WorldFileError(lost + " (HISTORY.DAT holds its turns)" + advice);
+    }
 }
 
 std::string QuoteFileText(std::string_view text) {
@@ -383,6 +479,8 @@ bool LoadWorld(sim::World& world, const fs::path& dir) {
                                  std::to_string(row) + ", outside 0.." + std::to_string(sim::kWorldHeight - 1));
     }
 
+    CheckBrainsCover(dir / kBrainsFile, biostat);
+
     for (int r = 0; r < sim::kHistoryRows; ++r)
         for (int k = 1; k <= 3; ++k) {
             const std::size_t at = (static_cast<std::size_t>(r) * 3 + (k - 1)) * 2;
@@ -427,9 +525,22 @@ void RemoveSpareFiles(const fs::path& dir) {
 
 void CreateQuitMarker(const fs::path& dir) {
     const fs::path path = dir / kQuitFile;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw WorldFileError(SystemError(path, "cannot create"));
-    ::close(fd);
+    // Made anew without following a link; one left by an earlier run is emptied only when it is
+    // a plain file, so no file elsewhere is ever truncated through it.
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (fd.Get() >= 0 || errno != EEXIST) {
+        if (fd.Get() < 0) throw WorldFileError(SystemError(path, "cannot create"));
+        return;
+    }
+    fd = FileDescriptor(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.Get() < 0) {
+        if (errno == ELOOP) throw WorldFileError(LinkInPlace(path));
+        if (errno == ENXIO || errno == EISDIR) throw WorldFileError(NotRegular(path));
+        throw WorldFileError(SystemError(path, "cannot create"));
+    }
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) throw WorldFileError(NotRegular(path));
+    if (st.st_size != 0 && ::ftruncate(fd.Get(), 0) != 0) throw WorldFileError(SystemError(path, "cannot create"));
 }
 
 void SyncWorldFiles(const fs::path& dir) {

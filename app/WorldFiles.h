@@ -54,25 +54,39 @@ private:
     int maxRecords_ = 0;
 };
 
-// A stored world is one that finished at least one turn: BRAINS.DAT with BIOSTAT.DAT beside it.
-// BIOSTAT.DAT is the last file a new world's first save writes, and no save ever leaves its name
-// empty, so any other mix (BRAINS.DAT alone, with HISTORY.DAT or ENVIRON.DAT, spare files) is a
-// set-up cut off before its first save, and a world that once saved whole always counts.
+// A stored world is one saved whole at least once: BRAINS.DAT with BIOSTAT.DAT beside it.
+// BIOSTAT.DAT is the last file a new world's first save (at its set-up, turn 0) writes, and no save
+// ever leaves its name empty, so any other mix is a set-up cut off before its first save (see
+// RefuseLostWorld for the one that is not), and a world that once saved whole always counts.
 bool WorldExists(const std::filesystem::path& dir = ".");
 
 // The spare copy of a saved file: each save rewrites it in place and then exchanges it with the
 // live name, so the live name always holds a whole version. Never read as part of a world.
 std::filesystem::path SpareFile(const std::filesystem::path& file);
 
-// Before the first turn: every world file present is a regular file, and the folder can take the
-// saves (the spare files are created there). Throws WorldFileError and changes nothing otherwise.
+// Before the first turn: every world file present is a regular file, no link stands in place of a
+// file the run writes (the world files, their spares, QUIT.TMP), and the folder can take the saves
+// (the spare files are created there). Throws WorldFileError and changes nothing otherwise.
 void CheckWorldFolder(const std::filesystem::path& dir = ".");
 
-// A new world's set-up starts here: the mark of any earlier world goes first, so that the files
-// it leaves behind never pass for the new world if the set-up is cut short.
+// Throws WorldFileError naming the link when one stands in place of a file the run writes.
+void RefuseLinks(const std::filesystem::path& dir = ".");
+
+// BRAINS.DAT without BIOSTAT.DAT is a set-up cut short only while nothing was saved past the first
+// save: ENVIRON.DAT, if there, at turn 0 or 1 and HISTORY.DAT, if there, with no turn but the
+// newest. Anything else is a world that ran and lost BIOSTAT.DAT: WorldFileError, never replaced.
+void RefuseLostWorld(const std::filesystem::path& dir = ".");
+
+// What a run checks, reading only, before it opens the world: odd files, links, a lost BIOSTAT.DAT.
+void CheckWorldBeforeRun(const std::filesystem::path& dir = ".");
+
+// A new world's set-up starts here: the mark of any earlier world goes first, then its ENVIRON.DAT
+// and HISTORY.DAT, so that nothing it leaves behind passes for the new world, or for a world that
+// ran, if the set-up is cut short.
 void ForgetOldWorld(const std::filesystem::path& dir = ".");
 
-// Reads HISTORY.DAT, ENVIRON.DAT and BIOSTAT.DAT into the world after checking all three;
+// Reads HISTORY.DAT, ENVIRON.DAT and BIOSTAT.DAT into the world after checking all three and that
+// BRAINS.DAT holds the records of the unit table's animals and eggs;
 // throws WorldFileError and changes nothing (neither the world nor a file) when one is bad.
 // Returns true when the stored view mode was the graph view (the first pass draws the graph).
 bool LoadWorld(sim::World& world, const std::filesystem::path& dir = ".");

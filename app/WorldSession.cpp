@@ -16,10 +16,15 @@ bool WorldSession::ContinueStored(bool& graphView) {
 
 void WorldSession::CreateNew(int units, sim::CreateProgress* progress) {
     CheckWorldFolder(dir_);
+    RefuseLostWorld(dir_);
     ForgetOldWorld(dir_);
     brains_ = std::make_unique<BrainFile>(dir_ / kBrainsFile, sim::kMaxUnits + 1, true);
     world_.brains = brains_.get();
     sim::CreateWorld(world_, units, progress);
+    // Saved whole at once, in the order of every first save (BIOSTAT.DAT last): a run that ends
+    // before its first turn leaves this world at turn 0, and a log's row 0 is a turn the files hold.
+    SaveHistory(world_.history, dir_);
+    SaveTurnFiles(world_, dir_);
 }
 
 void WorldSession::CompletePass() {

@@ -54,9 +54,9 @@ TEST(CommandLine, NoTurnsRunNoPassEvenWithAShotOrAScript) {
         WriteFile(dir / "keys.txt", "wait 50\nkey Esc\n");
         std::string out;
         ASSERT_EQ(RunTerravox(dir, args, &out), 0) << out;
-        // No pass saves the turn files; the exit still writes the history.
-        EXPECT_FALSE(std::filesystem::exists(dir / app::kEnvironFile));
-        EXPECT_FALSE(std::filesystem::exists(dir / app::kBiostatFile));
+        // No pass runs: the new world is saved whole as made, at turn 0.
+        EXPECT_EQ(testing_support::Environ(dir).at(0), 0);
+        EXPECT_EQ(std::filesystem::file_size(dir / app::kBiostatFile), 101u * 9);
         EXPECT_EQ(std::filesystem::file_size(dir / app::kHistoryFile), 15306u);
     }
 }

@@ -159,7 +159,7 @@ int KillAtSystemCalls(bool stored) {
         const char* call;
         std::vector<int> whens;  // which calls of it are killed
     };
-    // A new world's first save makes each file with a rename; later saves exchange. Only the opens
+    // A new world's first save (at its set-up) makes each file with a rename; later saves exchange. Only the opens
     // of the spare copies are counted (the loader opens many files before).
     const std::vector<Points> first = {{"rename", {1, 2, 3}},          {"renameat2", {1, 2, 3, 4, 6, 9}},
                                        {"pwrite64", {1, 2, 3, 5, 8}},  {"openat", {1, 3, 4, 5, 6, 8}},
@@ -189,7 +189,7 @@ int KillAtSystemCalls(bool stored) {
             EXPECT_FALSE(killed.exited) << "the run passed its kill point: " << Describe(killed);
             ExpectWhole(dir);
             if (!app::WorldExists(dir.path())) ++freshStarts;
-            ExpectNextStartContinues(dir, stored ? 5 : 1);
+            ExpectNextStartContinues(dir, stored ? 5 : 0);
         }
     }
     return freshStarts;

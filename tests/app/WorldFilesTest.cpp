@@ -387,8 +387,28 @@ TEST(BrainFile, OnlyARegularFileIsOpened) {
         BrainFile file(dir / kBrainsFile, 81, true);
         ADD_FAILURE() << "opened";
     } catch (const WorldFileError& e) {
-        EXPECT_EQ(std::string(e.what()), "BRAINS.DAT: not a regular file");
+        EXPECT_EQ(std::string(e.what()),
+                  "BRAINS.DAT: a link where the run writes its own file; remove the link (or put the file itself "
+                  "there)");
     }
+}
+
+// QUIT.TMP is made without following a link planted after the start: the file it points at is
+// neither made nor emptied. One left by an earlier run is emptied in place.
+TEST(WorldFiles, QuitMarkerFollowsNoLink) {
+    TestDir dir;
+    WriteFile(dir / "victim", "keep");
+    std::filesystem::create_symlink(dir / "victim", dir / kQuitFile);
+    EXPECT_THROW(CreateQuitMarker(dir.path()), WorldFileError);
+    EXPECT_EQ(ReadFile(dir / "victim"), "keep");
+    std::filesystem::remove(dir / kQuitFile);
+    std::filesystem::create_symlink(dir / "gone", dir / kQuitFile);
+    EXPECT_THROW(CreateQuitMarker(dir.path()), WorldFileError);
+    EXPECT_FALSE(std::filesystem::exists(dir / "gone"));
+    std::filesystem::remove(dir / kQuitFile);
+    WriteFile(dir / kQuitFile, "old");
+    CreateQuitMarker(dir.path());
+    EXPECT_EQ(ReadFile(dir / kQuitFile), "");
 }
 
 }  // namespace

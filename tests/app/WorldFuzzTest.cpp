@@ -2,6 +2,8 @@
 // whose turns run without reading or writing outside any table (the sanitizer build watches).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/WorldSession.h"
 #include "sim/Random.h"
 #include "TestDir.h"
@@ -41,7 +43,9 @@ TEST(WorldFuzz, DamagedFilesAreRefusedOrRunSafely) {
             if (r.Below(3) != 0) units[i] = static_cast<char>(r.Below(4));
         WriteFile(dir / app::kBiostatFile, units);
         WriteFile(dir / app::kHistoryFile, RandomBytes(r, round % 17 == 0 ? 15000 : 15306));
-        WriteFile(dir / app::kBrainsFile, RandomBytes(r, static_cast<std::size_t>(r.Below(60)) * 4608 + r.Below(100)));
+        // Mostly long enough for the brains of the unit table's animals and eggs, now and then cut short.
+        const int records = round % 4 == 0 ? r.Below(60) : std::min(maxUnit, 400) + 1;
+        WriteFile(dir / app::kBrainsFile, RandomBytes(r, static_cast<std::size_t>(records) * 4608 + r.Below(100)));
 
         app::WorldSession session(dir.path());
         bool graphView = false;

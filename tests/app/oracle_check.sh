@@ -32,6 +32,39 @@ run_new() {  # units turns seed
   compare "new world: $1 units, $2 turns, seed $3" "$a" "$b"
 }
 
+run_made() {  # units seed: --turns 0 saves the new world as made, before any pass
+  local a="$work/made-$1-$2-a" b="$work/made-$1-$2-b"
+  mkdir -p "$a" "$b"
+  (cd "$a" && "$terravox" --headless --units "$1" --turns 0 --seed "$2" >/dev/null) || { echo "FAIL  terravox --turns 0"; failures=$((failures + 1)); return; }
+  python3 - "$oracle_dir" "$b" "$1" "$2" <<'EOF'
+import os, sys
+sys.path.insert(0, sys.argv[1])
+import oracle
+d = sys.argv[2]
+brains = oracle.BrainStore(os.path.join(d, "BRAINS.DAT"))
+w = oracle.World(oracle.Rng(int(sys.argv[4])), brains)
+w.dir = d
+w.create_world(int(sys.argv[3]))
+w.save_history()
+w.save_turn_files()
+brains.close()
+EOF
+  compare "new world as made: $1 units, seed $2" "$a" "$b"
+}
+
+run_refused() {  # scenario seed: a damaged world is refused with one line, and no file changes
+  local a="$work/$1-$2-a" b="$work/$1-$2-b" err
+  python3 "$here/make_world.py" --dir "$a" --scenario "$1" --seed "$2"
+  cp -r "$a" "$b"
+  err=$(cd "$a" && "$terravox" --headless --turns 3 --seed 1 2>&1 >/dev/null)
+  if [ $? -eq 1 ] && [ "$(printf '%s\n' "$err" | wc -l)" -eq 1 ] && diff -r "$a" "$b" >/dev/null; then
+    echo "ok    stored world '$1' (seed $2) refused: $err"
+  else
+    echo "FAIL  stored world '$1' (seed $2) not refused cleanly: $err"
+    failures=$((failures + 1))
+  fi
+}
+
 run_stored() {  # scenario seed turns runseed
   local a="$work/$1-$2-a" b="$work/$1-$2-b"
   python3 "$here/make_world.py" --dir "$a" --scenario "$1" --seed "$2"
@@ -46,7 +79,7 @@ run_new 199 400 2
 run_new 120 60 4711
 run_new 600 120 3
 run_new 3600 12 7
-run_new 80 0 5       # no pass at all: a new world's files as made
+run_made 80 5        # no pass at all: a new world's files as made
 run_new 5 40 9       # an answer below 80 makes the smallest world
 run_new 80 2563 12   # the history past its 2,551 rows, written on turns ending in 0 and at the end
 
@@ -78,7 +111,7 @@ for s in 1 2; do run_stored dying "$s" 30 "$((s + 7))"; done
 run_stored full 1 25 3
 run_stored wrap 1 15 4
 run_stored lonely 2 12 5
-run_stored short 1 9 6
+run_refused short 1   # BRAINS.DAT ends before the records of the unit table's animals
 for s in 1 2; do run_stored odd "$s" 9 "$((s + 20))"; done
 
 [ "$failures" -eq 0 ] || { echo "$failures difference(s) from the reference"; exit 1; }
