@@ -1,4 +1,5 @@
 #include <csignal>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "app/RunDirectory.h"
 #include "app/RunLog.h"
 #include "app/StartChecks.h"
+#include "app/WorldFiles.h"
 #include "platform/MachineBase.h"
 
 int main(int argc, char** argv) {
@@ -48,11 +50,35 @@ int main(int argc, char** argv) {
         app::PrintErrorLine(error);
         return 2;
     }
+    // Before an export or a run writes anything, its outputs are known to miss the world.
+    if (const std::string problem = app::CheckOutputsSpareTheWorld(options); !problem.empty()) {
+        app::PrintErrorLine(problem);
+        return 2;
+    }
     if (const auto status = app::RunExport(options)) return *status;
+    // Held until the run ends: nothing of the world is read or written before it is taken.
+    app::WorldLock worldLock;
+    {
+        std::error_code ec;
+        const std::string folder =
+            options.experiments.dir.empty() ? std::filesystem::current_path(ec).string() : options.experiments.dir;
+        if (const std::string problem = worldLock.Take(folder); !problem.empty()) {
+            app::PrintErrorLine(problem);
+            return 1;
+        }
+    }
+    try {
+        app::CheckWorldBeforeRun();
+    } catch (const app::WorldFileError& e) {
+        app::PrintErrorLine(e.what());
+        return 1;
+    }
     std::unique_ptr<app::RunLog> log;
     if (!options.experiments.log.empty()) {
         try {
             log = std::make_unique<app::RunLog>(options.experiments.log, options.experiments.logEvery);
+            // A new world is saved as soon as it is made: a log it cannot take is refused first.
+            if (!app::WorldExists()) log->CheckNotAhead(0);
         } catch (const app::RunLogError& e) {
             app::PrintErrorLine(e.what());
             return 1;
