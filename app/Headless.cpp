@@ -3,10 +3,11 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <string_view>
 
+#include "app/RunLog.h"
 #include "app/Seed.h"
 #include "app/WorldSession.h"
 #include "platform/MachineBase.h"
@@ -36,14 +37,61 @@ std::string ProgressText(const sim::World& world, double turnsPerSecond) {
     return line;
 }
 
+// The unattended run's steps of a pass: a quit signal is honoured before the turn, and on a
+// terminal a progress line is brought up to date about ten times a second.
+class HeadlessFrontEnd : public PassFrontEnd {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit HeadlessFrontEnd(const sim::World& world) : world_(world), progress_(::isatty(STDERR_FILENO) != 0) {}
+
+    // The signal handlers come first thing in main: a signal during start-up is kept, and then no
+    // pass runs.
+    bool MayRunTurn() override { return !platform::QuitSignalled(); }
+
+    bool AfterSave() override {
+        if (!progress_) return true;
+        ++passesSinceShown_;
+        const auto now = Clock::now();
+        if (now - lastShown_ >= std::chrono::milliseconds(100)) {
+            // The rate of the last moments, so that a world growing busier shows it.
+            const double seconds = std::chrono::duration<double>(now - lastShown_).count();
+            std::cerr << '\r' << ProgressText(world_, passesSinceShown_ / seconds) << "\033[K" << std::flush;
+            lastShown_ = now;
+            passesSinceShown_ = 0;
+        }
+        return true;
+    }
+
+    // An error line starts on a line of its own.
+    void Fail(std::string_view message) const {
+        if (progress_) std::cerr << '\n';
+        std::cerr << "terravox: " << message << '\n';
+    }
+
+    void ShowSummary(std::int64_t passes) const {
+        if (!progress_) return;
+        const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
+        char summary[96];
+        std::snprintf(summary, sizeof summary, "  (%lld turns in %.1f s)", static_cast<long long>(passes), seconds);
+        std::cerr << '\r' << ProgressText(world_, seconds > 0 ? passes / seconds : 0.0) << summary << "\033[K\n";
+    }
+
+private:
+    const sim::World& world_;
+    const bool progress_;
+    const Clock::time_point started_ = Clock::now();
+    Clock::time_point lastShown_ = started_;
+    std::int64_t passesSinceShown_ = 0;
+};
+
 }  // namespace
 
-int RunHeadless(const Options& options, RunLog* log) {
-    using Clock = std::chrono::steady_clock;
+int RunHeadless(const Options& options, const std::vector<PassDuty*>& duties) {
     WorldSession session;
     sim::World& world = session.World();
     world.random.Seed(options.seed ? *options.seed : SeedFromTimeOfDay());
-
+    FileHost host(session.Dir());
     try {
         bool graphView = false;
         if (session.ContinueStored(graphView)) {
@@ -51,69 +99,32 @@ int RunHeadless(const Options& options, RunLog* log) {
         } else {
             session.CreateNew(options.units.value_or(kDefaultUnits));
         }
-        if (log) log->Start(world);
     } catch (const WorldFileError& e) {
         std::cerr << "terravox: " << e.what() << '\n';
         return 1;
+    }
+
+    HeadlessFrontEnd frontEnd(world);
+    PassLoop loop(session, host, frontEnd, PassLimits{options.turns, options.rdMode, host.Clock()}, duties);
+    try {
+        loop.StartDuties();
     } catch (const RunLogError& e) {
         std::cerr << "terravox: " << e.what() << '\n';
         return 1;
     }
 
-    FileHost host(session.Dir());
-    const double runStart = host.Clock();
-    const bool progress = ::isatty(STDERR_FILENO) != 0;
-
-    const auto started = Clock::now();
-    auto lastShown = started;
-    std::int64_t passes = 0;
-    std::int64_t passesShown = 0;
-    bool hourlyEnd = false;
     try {
-        // The signal handlers come first thing in main: a signal during start-up is kept, and
-        // then no pass runs.
-        while (!platform::QuitSignalled() && (!options.turns || passes < *options.turns)) {
-            sim::RunTurn(world, host);
-            session.CompletePass();
-            if (log) log->Record(world);
-            ++passes;
-            if (options.rdMode && std::abs(host.Clock() - runStart) > 3600) {
-                hourlyEnd = true;
-                break;
-            }
-            if (progress) {
-                const auto now = Clock::now();
-                if (now - lastShown >= std::chrono::milliseconds(100)) {
-                    // The rate of the last moments, so that a world growing busier shows it.
-                    const double seconds = std::chrono::duration<double>(now - lastShown).count();
-                    std::cerr << '\r' << ProgressText(world, (passes - passesShown) / seconds) << "\033[K"
-                              << std::flush;
-                    lastShown = now;
-                    passesShown = passes;
-                }
-            }
-        }
-        if (hourlyEnd)
-            session.HourlyEnd();
-        else
-            session.Exit(options.rdMode);
+        loop.Run();
     } catch (const WorldFileError& e) {
-        if (progress) std::cerr << '\n';
-        std::cerr << "terravox: " << e.what() << '\n';
+        frontEnd.Fail(e.what());
         return 1;
     } catch (const RunLogError& e) {
         // The world is whole and saved; it goes on when the log can be written again.
-        if (progress) std::cerr << '\n';
-        std::cerr << "terravox: " << e.what() << '\n';
+        frontEnd.Fail(e.what());
         session.HourlyEnd();
         return 1;
     }
-    if (progress) {
-        const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-        char summary[96];
-        std::snprintf(summary, sizeof summary, "  (%lld turns in %.1f s)", static_cast<long long>(passes), seconds);
-        std::cerr << '\r' << ProgressText(world, seconds > 0 ? passes / seconds : 0.0) << summary << "\033[K\n";
-    }
+    frontEnd.ShowSummary(loop.Passes());
     return 0;
 }
 

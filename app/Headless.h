@@ -2,12 +2,14 @@
 #pragma once
 
 #include "app/Options.h"
-#include "app/RunLog.h"
+#include <vector>
+
+#include "app/PassLoop.h"
 
 namespace app {
 
-// Runs the world of the current directory as the options say, logging to `log` if given;
+// Runs the world of the current directory as the options say, keeping `duties` after every pass;
 // returns the exit status.
-int RunHeadless(const Options& options, RunLog* log = nullptr);
+int RunHeadless(const Options& options, const std::vector<PassDuty*>& duties = {});
 
 }  // namespace app

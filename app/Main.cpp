@@ -73,6 +73,8 @@ int main(int argc, char** argv) {
         app::PrintErrorLine(e.what());
         return 1;
     }
+    // What is kept beside the world after every pass.
+    std::vector<app::PassDuty*> duties;
     std::unique_ptr<app::RunLog> log;
     if (!options.experiments.log.empty()) {
         try {
@@ -83,8 +85,9 @@ int main(int argc, char** argv) {
             app::PrintErrorLine(e.what());
             return 1;
         }
+        duties.push_back(log.get());
     }
     // The unattended run needs no screen at all, unless a picture of it is asked for.
-    if (options.Batch() && options.shot.empty()) return app::RunHeadless(options, log.get());
-    return app::RunProgram(options, log.get());
+    if (options.Batch() && options.shot.empty()) return app::RunHeadless(options, duties);
+    return app::RunProgram(options, duties);
 }

@@ -1,6 +1,5 @@
 #include "app/Program.h"
 
-#include <cmath>
 #include <iostream>
 
 #include "app/BrainEditor.h"
@@ -9,6 +8,7 @@
 #include "app/FoundBox.h"
 #include "app/HelpCommand.h"
 #include "app/MainScreen.h"
+#include "app/RunLog.h"
 #include "app/Seed.h"
 #include "app/SetUp.h"
 #include "gfx/DataError.h"
@@ -25,16 +25,9 @@ namespace {
 
 const std::string kEscape(1, '\x1b');
 
-struct LoopState {
-    bool rdMode = false;
-    double runStart = 0;
-    std::int64_t passes = 0;
-    RunLog* log = nullptr;  // the statistics log, if one is kept
-    EditorSelection editorSelection;
-};
 
-// Step 5 of a pass; returns false when the run ends.
-bool ExecuteCommand(const std::string& key, Screen& screen, sim::World& world, WorldSession& session, bool rdMode) {
+// Step 5 of a pass; returns false for the exit command.
+bool ExecuteCommand(const std::string& key, Screen& screen, sim::World& world, WorldSession& session) {
     auto mutation = [&](int step) {
         int count = world.mutationCount + step;
         world.mutationCount = static_cast<std::int16_t>(count < 0 ? 0 : count > 255 ? 255 : count);
@@ -59,7 +52,6 @@ bool ExecuteCommand(const std::string& key, Screen& screen, sim::World& world, W
     } else if (IsHelpKey(key)) {
         ShowHelp(screen, session);
     } else if (key == kEscape) {
-        session.Exit(rdMode);
         return false;
     }
     return true;
@@ -116,40 +108,39 @@ bool SelectWorld(Screen& screen, WorldSession& session, ScreenHost& host, const 
     return true;
 }
 
-void RunMainLoop(Screen& screen, WorldSession& session, ScreenHost& host, LoopState& loop, const Options& options) {
-    sim::World& world = session.World();
-    gfx::GraphicsContext& context = screen.Context();
-    platform::Machine& machine = gfx::MachineOf(context);
-    for (;;) {
-        // Checked before the pass, so that --turns 0 runs none.
-        if (options.turns && loop.passes >= *options.turns) {
-            session.Exit(loop.rdMode);
-            return;
-        }
-        const bool stopped = sim::RunTurn(world, host);
-        if (!stopped) host.keyCommand = machine.ReadKey();
-        if (context.leftButton != 0) DispatchClick(screen, session, host, loop.editorSelection);
-        if (!world.Paused()) DrawPhaseShares(screen, world);
-        session.CompletePass();
-        if (loop.log) loop.log->Record(world);
-        ++loop.passes;
-        if (!ExecuteCommand(host.keyCommand, screen, world, session, loop.rdMode)) return;
+// The main screen's steps of a pass: the command read from the keyboard or a click, carried out
+// after the save, and the frame shown.
+class ScreenFrontEnd : public PassFrontEnd {
+public:
+    ScreenFrontEnd(Screen& screen, WorldSession& session, ScreenHost& host)
+        : screen_(screen), session_(session), host_(host) {}
+
+    void AfterTurn(bool stopped) override {
+        gfx::GraphicsContext& context = screen_.Context();
+        if (!stopped) host_.keyCommand = gfx::MachineOf(context).ReadKey();
+        if (context.leftButton != 0) DispatchClick(screen_, session_, host_, editorSelection_);
+        if (!session_.World().Paused()) DrawPhaseShares(screen_, session_.World());
+    }
+
+    bool AfterSave() override {
+        sim::World& world = session_.World();
+        if (!ExecuteCommand(host_.keyCommand, screen_, world, session_)) return false;
         // The help ends on the world view's picture: in the graph view the graph comes back at the
         // end of the next turn, as "G" brings it, not only at the next tenth turn.
-        if (IsHelpKey(host.keyCommand) && world.viewMode == 0) host.keyCommand = "G";
-        screen.Present();
+        if (IsHelpKey(host_.keyCommand) && world.viewMode == 0) host_.keyCommand = "G";
+        screen_.Present();
+        platform::Machine& machine = gfx::MachineOf(screen_.Context());
         // A paused world only redraws itself: in a window, no need to do so faster than the screen.
         if (world.Paused()) machine.Idle();
-        if (machine.QuitRequested()) {
-            session.Exit(loop.rdMode);
-            return;
-        }
-        if (loop.rdMode && std::abs(machine.TimeOfDay() - loop.runStart) > 3600) {
-            session.HourlyEnd();
-            return;
-        }
+        return !machine.QuitRequested();
     }
-}
+
+private:
+    Screen& screen_;
+    WorldSession& session_;
+    ScreenHost& host_;
+    EditorSelection editorSelection_;
+};
 
 // Ends the world as the hourly end does, on the way out after another failure: a second one
 // (the disk gone as well) changes nothing more than that failure's own line already says.
@@ -168,7 +159,7 @@ void WriteShot(const std::string& file, Screen& screen) {
 
 }  // namespace
 
-int RunProgram(const Options& options, RunLog* log) {
+int RunProgram(const Options& options, const std::vector<PassDuty*>& duties) {
     std::unique_ptr<platform::Machine> machine;
     Screen screen;
     WorldSession session;
@@ -184,17 +175,15 @@ int RunProgram(const Options& options, RunLog* log) {
         return 1;
     }
 
-    LoopState loop;
-    loop.rdMode = options.rdMode;
-    loop.log = log;
     ScreenHost host(screen, world, session.Dir());
+    ScreenFrontEnd frontEnd(screen, session, host);
     int status = 0;
     bool worldOpen = false;
     try {
         try {
             // RAM-disk mode restarts every hour and the unattended run has nobody to watch it.
             if (!options.rdMode && !options.noIntro && !options.Batch()) gfxext::GraphicsIntro(*screen.graphics);
-            loop.runStart = machine->TimeOfDay();
+            const PassLimits limits{options.turns, options.rdMode, machine->TimeOfDay()};
             world.random.Seed(options.seed ? *options.seed : SeedFromTimeOfDay());
             screen.resources.Load();
             DrawMainScreen(screen);
@@ -202,12 +191,13 @@ int RunProgram(const Options& options, RunLog* log) {
             worldOpen = SelectWorld(screen, session, host, options);
             if (worldOpen) {
                 world.cachedColour = -1;
-                if (log) log->Start(world);
-                RunMainLoop(screen, session, host, loop, options);
+                PassLoop loop(session, host, frontEnd, limits, duties);
+                loop.StartDuties();
+                loop.Run();
             }
         } catch (const gfx::QuitRequest&) {
             // Closed at any screen: the run ends as the exit command ends it.
-            if (worldOpen) session.Exit(loop.rdMode);
+            if (worldOpen) session.Exit(options.rdMode);
         }
         if (worldOpen && !options.shot.empty()) WriteShot(options.shot, screen);
     } catch (const gfx::DataError& e) {

@@ -2,12 +2,14 @@
 #pragma once
 
 #include "app/Options.h"
-#include "app/RunLog.h"
+#include <vector>
+
+#include "app/PassLoop.h"
 
 namespace app {
 
-// Runs the world of the current directory on the screen, logging to `log` if given; returns the
-// exit status.
-int RunProgram(const Options& options, RunLog* log = nullptr);
+// Runs the world of the current directory on the screen, keeping `duties` after every pass;
+// returns the exit status.
+int RunProgram(const Options& options, const std::vector<PassDuty*>& duties = {});
 
 }  // namespace app

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/PassLoop.h"
 #include "sim/World.h"
 
 namespace app {
@@ -26,24 +27,24 @@ inline constexpr const char* kRunLogHeader =
 // The row of the world as it stands (turn = the turns completed), without the line end.
 std::string RunLogRow(const sim::World& world);
 
-class RunLog {
+class RunLog : public PassDuty {
 public:
     // Opens or makes the log (header line first), drops a torn last line and takes the turn of
     // the last row. Throws RunLogError when the file cannot be written, is in use by another run or
     // is no such log.
     RunLog(std::filesystem::path file, std::int64_t every);
-    ~RunLog();
+    ~RunLog() override;
     RunLog(const RunLog&) = delete;
     RunLog& operator=(const RunLog&) = delete;
 
     // Before the first turn: refuses a log that is ahead of the world (a log of another world),
     // then writes the row of the current turn if it is due and missing (a run cut off between
     // saving a turn and logging it).
-    void Start(const sim::World& world);
+    void Start(const sim::World& world) override;
     // The refusal of Start for a world at `turn`, before that world is made or opened.
     void CheckNotAhead(std::int64_t turn) const;
     // After a pass: the row of the new turn, when it is a multiple of N not logged yet.
-    void Record(const sim::World& world);
+    void Record(const sim::World& world) override;
 
     std::optional<std::int64_t> LastTurn() const { return lastTurn_; }
 
