@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "app/ErrorLine.h"
 #include "app/RunLog.h"
 #include "app/Seed.h"
 #include "app/WorldSession.h"
@@ -66,7 +67,7 @@ public:
     // An error line starts on a line of its own.
     void Fail(std::string_view message) const {
         if (progress_) std::cerr << '\n';
-        std::cerr << "terravox: " << message << '\n';
+        PrintErrorLine(message);
     }
 
     void ShowSummary(std::int64_t passes) const {
@@ -100,7 +101,7 @@ int RunHeadless(const Options& options, const std::vector<PassDuty*>& duties) {
             session.CreateNew(options.units.value_or(kDefaultUnits));
         }
     } catch (const WorldFileError& e) {
-        std::cerr << "terravox: " << e.what() << '\n';
+        PrintErrorLine(e.what());
         return 1;
     }
 
@@ -109,7 +110,7 @@ int RunHeadless(const Options& options, const std::vector<PassDuty*>& duties) {
     try {
         loop.StartDuties();
     } catch (const RunLogError& e) {
-        std::cerr << "terravox: " << e.what() << '\n';
+        PrintErrorLine(e.what());
         return 1;
     }
 

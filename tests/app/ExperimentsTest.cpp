@@ -208,6 +208,20 @@ TEST(RunLog, BadLogsAndOptionsGetOneLineAndChangeNothing) {
     }
 }
 
+// A control character in a file name would spoil the report: the unattended run's failures show it
+// as '?', as every other failure does.
+TEST(RunLog, AFailureOfTheUnattendedRunStaysOneCleanLine) {
+    TestDir dir;
+    ASSERT_EQ(Terravox(dir.path(), "--headless --units 80 --turns 3 --seed 1").status, 0);
+    const std::string log = "ah\033ead.csv";
+    WriteFile(dir / log, std::string(app::kRunLogHeader) + "\n500,1,2,3,4,5,6,7,8\n");
+    const Outcome r = Terravox(dir.path(), "--headless --turns 3 --log \"$(printf 'ah\\033ead.csv')\"");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("terravox: ah?ead.csv: holds turns up to 500", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(StoredTurn(dir.path()), 3);
+}
+
 TEST(RunLog, OneLogServesOneRunAtATime) {
     TestDir dir;
     WriteFile(dir / "run.csv", std::string(app::kRunLogHeader) + "\n");
