@@ -111,6 +111,10 @@ public:
         return false;
     }
 
+    // Holds the run still (it keeps its lock), so that the folder changes only by another's doing.
+    void Pause() { ::kill(pid_, SIGSTOP); }
+    void Resume() { ::kill(pid_, SIGCONT); }
+
     // Sends the signal and returns the exit status (or 128 + the signal that ended it).
     int Stop(int signal) {
         ::kill(pid_, signal);
@@ -147,16 +151,18 @@ TEST(OneWorld, ASecondRunOnAWorldInUseIsRefused) {
     ASSERT_EQ(Terravox(world, "--headless --units 80 --turns 2 --seed 1").status, 0);
     Background first(world, {"--headless", "--seed", "2"});
     ASSERT_TRUE(first.WaitForLock(world));
+    first.Pause();
+    const auto held = Contents(world);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         const Outcome second = Terravox(c.cwd, c.args);
         EXPECT_EQ(second.status, 1);
         EXPECT_TRUE(OneLine(second.err)) << second.err;
         EXPECT_NE(second.err.find("is in use by another terravox run"), std::string::npos) << second.err;
+        EXPECT_EQ(Contents(world), held);
     }
-    const long before = TurnOf(world);
+    first.Resume();
     EXPECT_EQ(first.Stop(SIGTERM), 0);
-    EXPECT_GE(TurnOf(world), before);
     // The world the first run left is whole and goes on.
     const long ended = TurnOf(world);
     EXPECT_EQ(Terravox(world, "--headless --turns 2").status, 0);
