@@ -333,6 +333,7 @@ void ProcessAnimal(World& world, TurnHost& host, int i) {
         u.kind = Autotroph;
         u.variety = static_cast<std::uint8_t>(world.random.Below(15) + 1);
         world.Moved(i);
+        if (world.lifeEvents) world.lifeEvents->Died(i);
         SeedAutotrophs(world, u.x, u.y, 4, 2);
     } else {
         u.energy = static_cast<std::uint8_t>(e);

@@ -132,6 +132,7 @@ void TryLayEgg(World& world, int i, const std::uint8_t* parentRecord) {
     world.random.Seed(state);
     MutateBrain(world.random, world.offspringBuffer.Primary(), world.mutationCount);
     world.WriteBrain(slot, world.offspringBuffer);
+    if (world.lifeEvents) world.lifeEvents->EggLaid(slot, i, mate, world.offspringBuffer.bytes.data());
 }
 
 }  // namespace sim

@@ -105,6 +105,7 @@ void ProcessEgg(World& world, TurnHost& host, int i) {
         if (t < 0) {
             u.kind = AdultAnimal;
             world.Moved(i);
+            if (world.lifeEvents) world.lifeEvents->Hatched(i);
         } else {
             u.headingOrTimer = static_cast<std::uint8_t>(t);
         }
@@ -194,6 +195,7 @@ void FinishTurn(World& world, TurnHost& host) {
             u.SetAge(0);
             world.Moved(slot);
             MakeFounderEgg(world, slot);
+            if (world.lifeEvents) world.lifeEvents->FounderEgg(slot, world.actingBuffer.bytes.data());
             world.kindCounts[2] = -1;
         }
     }

@@ -100,6 +100,20 @@ struct NearestRow {
     std::int16_t distance = 0;
 };
 
+// Who is born, hatches and dies, for a program that keeps the genealogy. Every call has a
+// do-nothing default; the world's bytes and random draws are the same whether anyone listens.
+class LifeEvents {
+public:
+    virtual ~LifeEvents() = default;
+    // An egg laid into `slot` by the animal in `layer` with the one in `mate`; `record` is the
+    // egg's brain record as written.
+    virtual void EggLaid(int /*slot*/, int /*layer*/, int /*mate*/, const std::uint8_t* /*record*/) {}
+    // A founder egg placed into `slot` at the end of the turn.
+    virtual void FounderEgg(int /*slot*/, const std::uint8_t* /*record*/) {}
+    virtual void Hatched(int /*slot*/) {}
+    virtual void Died(int /*slot*/) {}
+};
+
 enum WorldStat { EldestAge = 0, AgeSum = 1, LastExtinction = 2, GrowthSum = 3 };
 
 using HistoryRow = std::array<std::int16_t, 4>;
@@ -143,6 +157,7 @@ public:
 
     Random random;
     BrainStore* brains = nullptr;  // the open BRAINS.DAT; not owned
+    LifeEvents* lifeEvents = nullptr;  // told of births, hatchings and deaths when set; not owned
 
     // Valid only while RunTurn walks the units; every change of a unit's position or kind
     // during the turn goes through Moved().
