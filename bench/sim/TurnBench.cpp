@@ -5,6 +5,11 @@
 #include <memory>
 #include <vector>
 
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "lab/Lineage.h"
 #include "sim/Turn.h"
 #include "tests/support/MemoryBrains.h"
 
@@ -36,7 +41,7 @@ const Evolved& EvolvedWorld(int units) {
     return cache.emplace(units, std::move(e)).first->second;
 }
 
-void RunTurns(benchmark::State& state, bool useIndex) {
+void RunTurns(benchmark::State& state, bool useIndex, bool lineage = false) {
     const Evolved& evolved = EvolvedWorld(static_cast<int>(state.range(0)));
     MemoryBrains brains = *evolved.brains;
     sim::World world = *evolved.world;
@@ -45,10 +50,20 @@ void RunTurns(benchmark::State& state, bool useIndex) {
     world.interactTime = world.senseTime = world.thinkTime = world.breedTime = 0;
     sim::NullHost host;
     int animals = 0;
+    // The genealogy kept as --lineage keeps it, written to a file after every pass.
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("terravox-bench-lineage-" + std::to_string(::getpid()));
+    std::unique_ptr<lab::LineageTracker> tracker;
+    if (lineage) tracker = std::make_unique<lab::LineageTracker>(file, world, lab::kDefaultSpeciesThreshold);
     for (auto _ : state) {
         sim::RunTurn(world, host);
+        if (tracker) tracker->EndPass();
         sim::AdvanceTurnNumber(world);
         animals = world.kindCounts[2];
+    }
+    if (tracker) {
+        tracker.reset();
+        std::filesystem::remove(file);
     }
     const double phases = world.interactTime + world.senseTime + world.thinkTime + world.breedTime;
     state.counters["turns/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -67,6 +82,10 @@ BENCHMARK(BM_RunTurn)->Arg(600)->Arg(1800)->Arg(3600)->Unit(benchmark::kMillisec
 // The same turns with every scan walking the whole table: what the position index saves.
 void BM_RunTurn_PlainScans(benchmark::State& state) { RunTurns(state, false); }
 BENCHMARK(BM_RunTurn_PlainScans)->Arg(3600)->Unit(benchmark::kMillisecond);
+
+// The same turns keeping the genealogy (--lineage): births, hatchings, deaths and species.
+void BM_RunTurn_Lineage(benchmark::State& state) { RunTurns(state, true, true); }
+BENCHMARK(BM_RunTurn_Lineage)->Arg(3600)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
