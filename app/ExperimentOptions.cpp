@@ -35,8 +35,17 @@ int ConsumeExperimentOption(const std::vector<std::string>& args, int i, Experim
         name.resize(eq);
         inline_ = true;
     }
+    if (name == "--lineage") {
+        if (inline_) {
+            error = "option --lineage takes no value";
+            return 1;
+        }
+        options.lineage = true;
+        return 1;
+    }
     if (name != "--dir" && name != "--log" && name != "--log-every" && name != "--history-csv" &&
-        name != "--brain-dot" && name != "--bra-dot")
+        name != "--brain-dot" && name != "--bra-dot" && name != "--species-threshold" && name != "--phylogeny-csv" &&
+        name != "--newick" && name != "--implant")
         return 0;
     int taken = 1;
     if (!inline_) {
@@ -44,12 +53,38 @@ int ConsumeExperimentOption(const std::vector<std::string>& args, int i, Experim
         const bool missing = i + 1 >= static_cast<int>(args.size()) ||
                              (args[static_cast<std::size_t>(i + 1)].size() > 2 && args[static_cast<std::size_t>(i + 1)].rfind("--", 0) == 0);
         if (missing) {
-            error = "option " + name + (name == "--log-every" || name == "--brain-dot" ? " needs a number" : " needs a file name");
+            error = "option " + name +
+                    (name == "--log-every" || name == "--brain-dot" || name == "--species-threshold" ? " needs a number"
+                                                                                                    : " needs a file name");
             if (name == "--dir") error = "option --dir needs a directory";
             return 1;
         }
         value = args[static_cast<std::size_t>(i + 1)];
         taken = 2;
+    }
+    if (name == "--species-threshold") {
+        long long n = 0;
+        if (!WholeNumber(value, n) || n < 0 || n > 255) {
+            error = "option --species-threshold: \"" + value + "\" is not a brain difference 0..255";
+            return taken;
+        }
+        options.speciesThreshold = static_cast<int>(n);
+        return taken;
+    }
+    if (name == "--implant") {
+        if (value.empty()) {
+            error = "option --implant needs a file name";
+            return taken;
+        }
+        options.implant = value;
+        // A unit number may follow the file; any other word is not the option's.
+        std::string unit;
+        long long n = 0;
+        if (TakeOptionalFile(args, i + taken, unit) && WholeNumber(unit, n) && n >= 0) {
+            options.implantUnit = n;
+            ++taken;
+        }
+        return taken;
     }
     if (name == "--log-every" || name == "--brain-dot") {
         long long n = 0;
@@ -80,6 +115,10 @@ int ConsumeExperimentOption(const std::vector<std::string>& args, int i, Experim
         options.log = value;
     } else if (name == "--history-csv") {
         options.historyCsv = value;
+    } else if (name == "--phylogeny-csv") {
+        options.phylogenyCsv = value;
+    } else if (name == "--newick") {
+        options.newick = value;
     } else {
         options.braDot = value;
         if (TakeOptionalFile(args, i + taken, options.dotOut)) ++taken;
@@ -92,10 +131,16 @@ std::string CheckExperimentOptions(const ExperimentOptions& options) {
     if (!options.historyCsv.empty()) exports.push_back("--history-csv");
     if (options.brainDotUnit) exports.push_back("--brain-dot");
     if (!options.braDot.empty()) exports.push_back("--bra-dot");
+    if (!options.phylogenyCsv.empty()) exports.push_back("--phylogeny-csv");
+    if (!options.newick.empty()) exports.push_back("--newick");
     if (exports.size() > 1) return "options " + exports[0] + " and " + exports[1] + " cannot be used together";
     if (options.logEveryGiven && options.log.empty()) return "option --log-every needs --log FILE.csv";
     if (!exports.empty() && !options.log.empty())
         return "option --log runs with the world; " + exports[0] + " only reads it and exits";
+    if (!exports.empty() && (options.lineage || !options.implant.empty()))
+        return std::string("option ") + (options.lineage ? "--lineage" : "--implant") + " runs with the world; " +
+               exports[0] + " only reads it and exits";
+    if (options.speciesThreshold && !options.lineage) return "option --species-threshold needs --lineage";
     return {};
 }
 
@@ -107,7 +152,14 @@ std::string ExperimentOptionsUsage() {
            "  --history-csv FILE.csv     write HISTORY.DAT as CSV and exit\n"
            "  --brain-dot UNIT [FILE]    write the unit's primary brain as a Graphviz graph and exit\n"
            "                             (FILE omitted or \"-\": standard output)\n"
-           "  --bra-dot FILE.BRA [FILE]  the same for a saved .BRA brain\n";
+           "  --bra-dot FILE.BRA [FILE]  the same for a saved .BRA brain\n"
+           "  --lineage                  keep the genealogy in LINEAGE.DAT beside the world files\n"
+           "  --species-threshold D      brain difference (0..255) past which a newborn founds a new\n"
+           "                             species (default 24; needs --lineage)\n"
+           "  --phylogeny-csv FILE.csv   write the genealogy as CSV and exit\n"
+           "  --newick FILE.nwk          write the living population's maternal tree and exit\n"
+           "  --implant FILE.BRA [UNIT]  write a saved brain into UNIT, or place a new egg carrying it,\n"
+           "                             then run (exit when neither --headless, --script nor --turns)\n";
 }
 
 }  // namespace app

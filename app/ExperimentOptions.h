@@ -18,9 +18,17 @@ struct ExperimentOptions {
     std::optional<long long> brainDotUnit;  // export that unit's primary brain and exit
     std::string braDot;              // export a saved .BRA and exit
     std::string dotOut = "-";        // where a brain graph goes ("-": standard output)
+    bool lineage = false;            // keep the genealogy in LINEAGE.DAT
+    std::optional<int> speciesThreshold;
+    std::string phylogenyCsv;        // export the genealogy and exit
+    std::string newick;              // export the living population's maternal tree and exit
+    std::string implant;             // a saved brain to bring into the world
+    std::optional<long long> implantUnit;  // into this animal or egg; none: a new egg
 
     // One of the exports that read and exit instead of running the world.
-    bool Export() const { return !historyCsv.empty() || brainDotUnit || !braDot.empty(); }
+    bool Export() const {
+        return !historyCsv.empty() || brainDotUnit || !braDot.empty() || !phylogenyCsv.empty() || !newick.empty();
+    }
 };
 
 // Reads the experiment option at args[i] (with its value, as "--log F" or "--log=F"). Returns how

@@ -11,6 +11,8 @@
 #include "app/BrainDot.h"
 #include "app/ErrorLine.h"
 #include "app/WorldFiles.h"
+#include "lab/Lineage.h"
+#include "lab/Phylogeny.h"
 #include "platform/FileRead.h"
 
 namespace app {
@@ -155,11 +157,25 @@ std::optional<int> RunExport(const Options& options) {
             WriteOutput(x.historyCsv, HistoryCsv(LoadStoredWorld()));
             return 0;
         }
+        if (!x.phylogenyCsv.empty() || !x.newick.empty()) {
+            const lab::Genealogy genealogy = lab::ReadGenealogy(lab::kLineageFile);
+            for (const std::string& note : genealogy.notes) PrintErrorLine(note);
+            if (!x.phylogenyCsv.empty()) WriteOutput(x.phylogenyCsv, lab::PhylogenyCsv(genealogy));
+            else {
+                const std::string tree = lab::NewickTree(genealogy);
+                if (tree.empty())
+                    throw ExportError(std::string(lab::kLineageFile) + ": no animal or egg lives: there is no tree");
+                WriteOutput(x.newick, tree);
+            }
+            return 0;
+        }
         if (x.brainDotUnit) return BrainDotOfUnit(*x.brainDotUnit, x.dotOut);
         return BrainDotOfFile(x.braDot, x.dotOut);
     } catch (const ExportError& e) {
         PrintErrorLine(e.what());
     } catch (const WorldFileError& e) {
+        PrintErrorLine(e.what());
+    } catch (const lab::LineageError& e) {
         PrintErrorLine(e.what());
     }
     return 1;

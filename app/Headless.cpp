@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/ErrorLine.h"
+#include "app/ExperimentRun.h"
 #include "app/RunLog.h"
 #include "app/Seed.h"
 #include "app/WorldSession.h"
@@ -112,6 +113,14 @@ int RunHeadless(const Options& options, const std::vector<PassDuty*>& duties) {
     } catch (const RunLogError& e) {
         PrintErrorLine(e.what());
         return 1;
+    } catch (const lab::LineageError& e) {
+        PrintErrorLine(e.what());
+        RemoveSpareFiles(session.Dir());
+        return 1;
+    } catch (const ImplantError& e) {
+        PrintErrorLine(e.what());
+        RemoveSpareFiles(session.Dir());
+        return 1;
     }
 
     try {
@@ -121,6 +130,11 @@ int RunHeadless(const Options& options, const std::vector<PassDuty*>& duties) {
         return 1;
     } catch (const RunLogError& e) {
         // The world is whole and saved; it goes on when the log can be written again.
+        frontEnd.Fail(e.what());
+        session.HourlyEnd();
+        return 1;
+    } catch (const lab::LineageError& e) {
+        // Nothing of the pass was saved: the world goes on from the pass before.
         frontEnd.Fail(e.what());
         session.HourlyEnd();
         return 1;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/ErrorLine.h"
+#include "app/ExperimentRun.h"
 #include "app/Exports.h"
 #include "app/Headless.h"
 #include "app/Options.h"
@@ -73,8 +74,23 @@ int main(int argc, char** argv) {
         app::PrintErrorLine(e.what());
         return 1;
     }
-    // What is kept beside the world after every pass.
+    // A brain implanted with nothing else asked: the world is changed, saved and left.
+    if (!options.experiments.implant.empty() && !options.turns && !options.Headless() &&
+        options.platform.scriptFile.empty()) {
+        options.platform.headless = true;
+        options.turns = 0;
+    }
+    // What is kept beside the world after every pass; the genealogy first, so that the log's
+    // first row can count its species.
     std::vector<app::PassDuty*> duties;
+    std::unique_ptr<app::ExperimentRun> experiments;
+    try {
+        experiments = std::make_unique<app::ExperimentRun>(options.experiments);
+    } catch (const app::ImplantError& e) {
+        app::PrintErrorLine(e.what());
+        return 1;
+    }
+    duties.push_back(experiments.get());
     std::unique_ptr<app::RunLog> log;
     if (!options.experiments.log.empty()) {
         try {
@@ -85,6 +101,7 @@ int main(int argc, char** argv) {
             app::PrintErrorLine(e.what());
             return 1;
         }
+        log->CountSpecies(experiments.get());
         duties.push_back(log.get());
     }
     // The unattended run needs no screen at all, unless a picture of it is asked for.

@@ -9,6 +9,7 @@ PassLoop::PassLoop(WorldSession& session, sim::TurnHost& host, PassFrontEnd& fro
     : session_(session), host_(host), frontEnd_(frontEnd), limits_(limits), duties_(std::move(duties)) {}
 
 void PassLoop::StartDuties() {
+    for (PassDuty* duty : duties_) duty->Open(session_);
     for (PassDuty* duty : duties_) duty->Start(session_.World());
 }
 
@@ -18,6 +19,7 @@ PassOutcome PassLoop::RunPass() {
     if (!frontEnd_.MayRunTurn()) return End(PassOutcome::Exited);
     const bool stopped = sim::RunTurn(session_.World(), host_);
     frontEnd_.AfterTurn(stopped);
+    for (PassDuty* duty : duties_) duty->BeforeSave(session_.World());
     session_.CompletePass();
     for (PassDuty* duty : duties_) duty->Record(session_.World());
     ++passes_;

@@ -19,8 +19,13 @@ namespace app {
 class PassDuty {
 public:
     virtual ~PassDuty() = default;
+    // Once, before every duty's Start: a duty that changes the world before the first pass (and
+    // saves it) or listens to its turns.
+    virtual void Open(WorldSession& /*session*/) {}
     // Once, before the first pass, on the world as chosen or made.
     virtual void Start(const sim::World& /*world*/) {}
+    // After the turn, before the save: what must reach its file before the world that holds it.
+    virtual void BeforeSave(const sim::World& /*world*/) {}
     // After every pass, on the world as saved (a paused pass leaves the turn number as it was).
     virtual void Record(const sim::World& world) = 0;
 };
@@ -56,7 +61,7 @@ public:
     PassLoop(WorldSession& session, sim::TurnHost& host, PassFrontEnd& frontEnd, PassLimits limits,
              std::vector<PassDuty*> duties = {});
 
-    // Before the first pass: every duty's Start.
+    // Before the first pass: every duty's Open, then every duty's Start.
     void StartDuties();
     // One pass; when it ends the run, the world is saved as that end saves it.
     PassOutcome RunPass();

@@ -5,6 +5,7 @@
 #include "app/BrainEditor.h"
 #include "app/ErrorLine.h"
 #include "app/ExitScreen.h"
+#include "app/ExperimentRun.h"
 #include "app/FoundBox.h"
 #include "app/HelpCommand.h"
 #include "app/MainScreen.h"
@@ -214,6 +215,14 @@ int RunProgram(const Options& options, const std::vector<PassDuty*>& duties) {
     } catch (const RunLogError& e) {
         PrintErrorLine(e.what());
         session.HourlyEnd();  // the world is whole; it goes on when the log can be written again
+        status = 1;
+    } catch (const lab::LineageError& e) {
+        PrintErrorLine(e.what());
+        if (worldOpen) session.HourlyEnd();
+        status = 1;
+    } catch (const ImplantError& e) {
+        PrintErrorLine(e.what());
+        if (worldOpen) RemoveSpareFiles(session.Dir());
         status = 1;
     }
     if (status == 0) ShowExitScreen(screen.Context());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/WorldFiles.h"
+#include "lab/Lineage.h"
 #include "platform/Platform.h"
 
 namespace app {
@@ -48,7 +49,7 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 // directory or over one of `inputs`; empty otherwise.
 std::string OverwriteProblem(const std::string& option, const std::string& file, const std::vector<std::string>& inputs) {
     if (file.empty() || file == "-") return {};
-    for (const char* name : {kBrainsFile, kBiostatFile, kEnvironFile, kHistoryFile}) {
+    for (const char* name : {kBrainsFile, kBiostatFile, kEnvironFile, kHistoryFile, lab::kLineageFile}) {
         for (const fs::path& worldFile : {fs::path(name), SpareFile(name)}) {
             if (SameFile(file, worldFile))
                 return "option " + option + ": " + file + " would write over the world file " + worldFile.string() +
@@ -80,6 +81,9 @@ std::string EnterRunDirectory(Options& options) {
     anchor(x.historyCsv);
     anchor(x.braDot);
     anchor(x.dotOut);
+    anchor(x.phylogenyCsv);
+    anchor(x.newick);
+    anchor(x.implant);
 
     // Every check takes an error code: a link loop or a name too long for the file system is this
     // option's one line, never an exception.
@@ -109,6 +113,8 @@ std::string EnterRunDirectory(Options& options) {
 std::string CheckOutputsSpareTheWorld(const Options& options) {
     const ExperimentOptions& x = options.experiments;
     std::string problem = OverwriteProblem("--history-csv", x.historyCsv, {});
+    if (problem.empty()) problem = OverwriteProblem("--phylogeny-csv", x.phylogenyCsv, {});
+    if (problem.empty()) problem = OverwriteProblem("--newick", x.newick, {});
     if (problem.empty()) problem = OverwriteProblem(x.brainDotUnit ? "--brain-dot" : "--bra-dot", x.dotOut, {x.braDot});
     if (problem.empty() && !x.Export()) problem = OverwriteProblem("--log", x.log, {options.platform.scriptFile});
     if (problem.empty() && !x.Export())

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+
 namespace app {
 namespace {
 
@@ -83,9 +84,12 @@ RunLog::RunLog(std::filesystem::path file, std::int64_t every) : file_(std::move
     // Nothing is changed in a file that is not a log; a header cut off before its line end is
     // taken as an empty log.
     const std::string header = std::string(kRunLogHeader) + '\n';
+    const std::string olderHeader = std::string(kRunLogHeaderWithoutSpecies) + '\n';
     off_t size = info.st_size;
     const std::string head = ReadAt(fd_, 0, header.size());
-    if (head != header) {
+    if (head.compare(0, olderHeader.size(), olderHeader) == 0) {
+        speciesColumn_ = false;
+    } else if (head != header) {
         if (size >= static_cast<off_t>(header.size()) || header.compare(0, head.size(), head) != 0)
             fail("not a terravox log (its first line is not the log's header)");
         size = 0;
@@ -113,7 +117,7 @@ RunLog::RunLog(std::filesystem::path file, std::int64_t every) : file_(std::move
     tail.pop_back();
     const std::size_t start = tail.rfind('\n');
     const std::string last = start == std::string::npos ? tail : tail.substr(start + 1);
-    if (last == kRunLogHeader) return;
+    if (last == kRunLogHeader || last == kRunLogHeaderWithoutSpecies) return;
     std::int64_t turn = 0;
     const char* end = last.data() + last.size();
     auto [ptr, ec] = std::from_chars(last.data(), end, turn);
@@ -147,7 +151,12 @@ void RunLog::Start(const sim::World& world) {
 
 void RunLog::Record(const sim::World& world) {
     if (world.turn % every_ != 0 || (lastTurn_ && world.turn <= *lastTurn_ && !PastTheWrap(world.turn))) return;
-    Append(RunLogRow(world) + '\n');
+    std::string row = RunLogRow(world);
+    if (speciesColumn_) {
+        const std::optional<int> species = experiments_ ? experiments_->SpeciesAlive() : std::nullopt;
+        row += ',' + (species ? std::to_string(*species) : std::string());
+    }
+    Append(row + '\n');
     lastTurn_ = world.turn;
 }
 

@@ -10,8 +10,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/ExperimentRun.h"
 #include "app/PassLoop.h"
 #include "sim/World.h"
+
 
 namespace app {
 
@@ -22,6 +24,10 @@ public:
 };
 
 inline constexpr const char* kRunLogHeader =
+    "turn,autotrophs,adult_animals,eggs,eldest_age,mean_age,mean_growth,turns_since_extinction,mutation_count,"
+    "species_alive";
+// The header of logs begun before the species column; they go on without it.
+inline constexpr const char* kRunLogHeaderWithoutSpecies =
     "turn,autotrophs,adult_animals,eggs,eldest_age,mean_age,mean_growth,turns_since_extinction,mutation_count";
 
 // The row of the world as it stands (turn = the turns completed), without the line end.
@@ -47,6 +53,8 @@ public:
     void Record(const sim::World& world) override;
 
     std::optional<std::int64_t> LastTurn() const { return lastTurn_; }
+    // Where the species column's count comes from; without a lineage the column stays empty.
+    void CountSpecies(const ExperimentRun* experiments) { experiments_ = experiments; }
 
 private:
     void Append(const std::string& line);
@@ -56,6 +64,8 @@ private:
     std::int64_t every_;
     int fd_ = -1;
     std::optional<std::int64_t> lastTurn_;
+    bool speciesColumn_ = true;
+    const ExperimentRun* experiments_ = nullptr;
 };
 
 }  // namespace app

@@ -33,6 +33,8 @@ void WorldSession::CompletePass() {
     SaveTurnFiles(world_, dir_);
 }
 
+void WorldSession::SaveAsItStands() { SaveTurnFiles(world_, dir_); }
+
 void WorldSession::Exit(bool rdMode) {
     SaveHistory(world_.history, dir_);
     if (rdMode) CreateQuitMarker(dir_);

@@ -36,6 +36,9 @@ public:
 
     // Step 4 of a pass: unless paused, advance walk phase and turn, and save.
     void CompletePass();
+    // The unit table and scalars saved as they stand, the turn not advanced (after a change made
+    // between passes that must not wait for the next one).
+    void SaveAsItStands();
     // The exit command: history saved, QUIT.TMP in RAM-disk mode, everything flushed.
     void Exit(bool rdMode);
     // The hourly end of RAM-disk mode: history saved, no QUIT.TMP.

@@ -34,4 +34,4 @@ ensure_deps() {
 
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libhwy-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth libxtst-dev
-  graphviz parallel slurm-wlm munge strace)
+  graphviz parallel slurm-wlm munge strace python3-biopython python3-matplotlib)

@@ -73,7 +73,7 @@ std::vector<long> LoggedTurns(const fs::path& log) {
     EXPECT_EQ(lines.at(0), app::kRunLogHeader);
     std::vector<long> turns;
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        EXPECT_EQ(Fields(lines[i]).size(), 9u) << "line " << i + 1 << ": " << lines[i];
+        EXPECT_EQ(Fields(lines[i]).size(), 10u) << "line " << i + 1 << ": " << lines[i];
         turns.push_back(std::stol(lines[i]));
     }
     return turns;

@@ -1,0 +1,78 @@
+#include "app/ExperimentRun.h"
+
+#include <filesystem>
+
+#include "app/ErrorLine.h"
+#include "platform/FileRead.h"
+
+namespace app {
+
+ExperimentRun::ExperimentRun(const ExperimentOptions& options) : options_(options) {
+    const ExperimentOptions& x = options_;
+    if (x.implant.empty()) return;
+    std::string bytes;
+    try {
+        bytes = platform::ReadSmallFile(x.implant, 1u << 20, platform::FileKinds::AlsoPipes);
+    } catch (const platform::FileReadError& e) {
+        throw ImplantError(e.what());
+    }
+    if (bytes.size() != static_cast<std::size_t>(sim::kRecordBytes))
+        throw ImplantError(x.implant + ": " + std::to_string(bytes.size()) + " bytes; a saved brain has " +
+                           std::to_string(sim::kRecordBytes));
+    implant_.emplace();
+    std::copy(bytes.begin(), bytes.end(), implant_->bytes.begin());
+}
+
+void ExperimentRun::Open(WorldSession& session) {
+    const ExperimentOptions& x = options_;
+    sim::World& world = session.World();
+    if (x.lineage) {
+        lineage_ = std::make_unique<lab::LineageTracker>(lab::kLineageFile, world,
+                                                         x.speciesThreshold.value_or(lab::kDefaultSpeciesThreshold));
+        for (const std::string& note : lineage_->Notes()) PrintErrorLine(note);
+    }
+    if (implant_) {
+        const std::string from = std::filesystem::path(x.implant).filename().string();
+        if (x.implantUnit) {
+            const long long unit = *x.implantUnit;
+            if (unit > world.maxUnit)
+                throw ImplantError("option --implant: there is no unit " + std::to_string(unit) +
+                                   " (this world has units 0.." + std::to_string(world.maxUnit) + ")");
+            const int kind = world.units[static_cast<std::size_t>(unit)].kind;
+            if (kind != sim::AdultAnimal && kind != sim::AnimalEgg)
+                throw ImplantError("option --implant: unit " + std::to_string(unit) + " holds no brain (it is " +
+                                   (kind == sim::Free ? std::string("a free slot")
+                                    : kind == sim::Autotroph ? std::string("an autotroph")
+                                                             : "of unknown kind " + std::to_string(kind)) +
+                                   ")");
+            world.WriteBrain(static_cast<int>(unit), *implant_);
+        } else {
+            // Placed as the founder rule places an egg, with the world's own draws.
+            const int slot = sim::FindFreeSlot(world);
+            if (slot < 0)
+                throw ImplantError("option --implant: the world's " + std::to_string(world.maxUnit + 1) +
+                                   " slots are all taken; no room for an egg");
+            sim::BioUnit& u = world.units[static_cast<std::size_t>(slot)];
+            u.x = static_cast<std::uint8_t>(world.random.Below(255));
+            u.y = static_cast<std::uint8_t>(world.random.Below(200));
+            u.headingOrTimer = 10;
+            u.energy = 128;
+            u.kind = sim::AnimalEgg;
+            u.SetAge(0);
+            world.WriteBrain(slot, *implant_);
+            if (lineage_) lineage_->Implanted(slot, implant_->bytes.data(), from);
+        }
+        session.SaveAsItStands();
+    }
+}
+
+void ExperimentRun::BeforeSave(const sim::World& /*world*/) {
+    if (lineage_) lineage_->EndPass();
+}
+
+std::optional<int> ExperimentRun::SpeciesAlive() const {
+    if (!lineage_) return std::nullopt;
+    return lineage_->SpeciesAlive();
+}
+
+}  // namespace app

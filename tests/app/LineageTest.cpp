@@ -1,0 +1,358 @@
+// The genealogy through the real program: LINEAGE.DAT against the reference world's events, kills
+// and restarts, gaps, damaged files, and the exports made from it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "app/WorldFiles.h"
+#include "TestDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::FolderFiles;
+using testing_support::ReadFile;
+using testing_support::TestDir;
+using testing_support::WriteFile;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Outcome Shell(const std::string& command, const fs::path& cwd) {
+    const fs::path outFile = cwd / ".stdout", errFile = cwd / ".stderr";
+    const std::string line = "cd '" + cwd.string() + "' && " + command + " >'" + outFile.string() + "' 2>'" +
+                             errFile.string() + "'";
+    const int raw = std::system(line.c_str());
+    Outcome r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = ReadFile(outFile);
+    r.err = ReadFile(errFile);
+    fs::remove(outFile);
+    fs::remove(errFile);
+    return r;
+}
+
+Outcome Terravox(const fs::path& cwd, const std::string& args) {
+    return Shell("'" TERRAVOX_BINARY "' " + args, cwd);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// One life of the phylogeny CSV.
+struct Row {
+    long id = 0;
+    std::vector<long> ancestors;  // empty for [none]
+    long origin = 0, destruction = -1, slot = 0, hatch = -1, species = 0, generation = 0;
+    std::string implantedFrom;
+    bool operator==(const Row&) const = default;
+};
+
+long NumberOr(const std::string& text, long none) { return text.empty() ? none : std::stol(text); }
+
+std::map<long, Row> ReadPhylogeny(const fs::path& csv) {
+    const auto lines = Lines(ReadFile(csv));
+    EXPECT_FALSE(lines.empty());
+    if (lines.empty()) return {};
+    EXPECT_EQ(lines[0], "id,ancestor_list,origin_time,destruction_time,slot,hatch_time,species,generation,"
+                        "implanted_from");
+    std::map<long, Row> rows;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        // The ancestor list is the one quoted field ("[3, 7]"); [none] stands bare.
+        std::string line = lines[i];
+        const std::size_t open = line.find('['), close = line.find(']');
+        const std::string list = line.substr(open + 1, close - open - 1);
+        std::string rest = line.substr(0, open) + line.substr(close + 1);
+        rest.erase(std::remove(rest.begin(), rest.end(), '"'), rest.end());
+        std::vector<std::string> f;
+        std::stringstream fields(rest);
+        for (std::string field; std::getline(fields, field, ',');) f.push_back(field);
+        if (!rest.empty() && rest.back() == ',') f.push_back("");
+        EXPECT_EQ(f.size(), 9u) << line;
+        if (f.size() != 9u) continue;
+        Row r;
+        r.id = std::stol(f[0]);
+        if (list != "none") {
+            std::stringstream ids(list);
+            for (std::string id; std::getline(ids, id, ',');) r.ancestors.push_back(std::stol(id));
+        }
+        r.origin = std::stol(f[2]);
+        r.destruction = NumberOr(f[3], -1);
+        r.slot = std::stol(f[4]);
+        r.hatch = NumberOr(f[5], -1);
+        r.species = std::stol(f[6]);
+        r.generation = std::stol(f[7]);
+        r.implantedFrom = f[8];
+        rows[r.id] = r;
+    }
+    return rows;
+}
+
+std::map<long, Row> Phylogeny(const fs::path& dir) {
+    const Outcome r = Terravox(dir, "--phylogeny-csv phylogeny.csv");
+    EXPECT_EQ(r.status, 0) << r.err;
+    return ReadPhylogeny(dir / "phylogeny.csv");
+}
+
+// Slot -> egg (true) or adult (false), for every animal and egg of BIOSTAT.DAT.
+std::map<long, bool> StoredAnimals(const fs::path& dir) {
+    const std::string units = ReadFile(dir / app::kBiostatFile);
+    std::map<long, bool> animals;
+    for (std::size_t slot = 0; slot * 9 + 8 < units.size(); ++slot) {
+        const int kind = units[slot * 9 + 4];
+        if (kind == 2 || kind == 3) animals[static_cast<long>(slot)] = kind == 3;
+    }
+    return animals;
+}
+
+// The lives the phylogeny holds alive are the animals and eggs of BIOSTAT.DAT, hatched or not as
+// they are there (a life found already hatched when tracking began has no hatch turn).
+void ExpectLivingAreStored(const std::map<long, Row>& rows, const fs::path& dir) {
+    const std::map<long, bool> stored = StoredAnimals(dir);
+    std::set<long> living;
+    for (const auto& [id, r] : rows) {
+        if (r.destruction >= 0) continue;
+        EXPECT_TRUE(living.insert(r.slot).second) << "two living lives in slot " << r.slot;
+        const auto unit = stored.find(r.slot);
+        if (unit == stored.end()) {
+            ADD_FAILURE() << "id " << id << " lives in slot " << r.slot << ", which holds no animal or egg";
+            continue;
+        }
+        if (unit->second) EXPECT_LT(r.hatch, 0) << "id " << id << " is an egg";
+        else EXPECT_TRUE(r.hatch >= 0 || r.ancestors.empty()) << "id " << id << " has hatched";
+    }
+    EXPECT_EQ(living.size(), stored.size());
+}
+
+// Lives of one slot follow each other: none begins before the one before it ended.
+void ExpectLivesOfASlotInTurn(const std::map<long, Row>& rows) {
+    std::map<long, long> endOfSlot;
+    long expectedId = 1;
+    for (const auto& [id, r] : rows) {
+        EXPECT_EQ(id, expectedId++) << "ids count up from 1 without a gap";
+        const auto last = endOfSlot.find(r.slot);
+        if (last != endOfSlot.end()) {
+            EXPECT_GE(last->second, 0) << "id " << id << " born into the slot of a living one";
+            EXPECT_LE(last->second, r.origin) << "id " << id;
+        }
+        endOfSlot[r.slot] = r.destruction;
+        if (r.hatch >= 0) {
+            EXPECT_GE(r.hatch, r.origin);
+        }
+        if (r.destruction >= 0) {
+            EXPECT_GE(r.destruction, std::max(r.origin, r.hatch));
+        }
+    }
+}
+
+std::string OracleDir() { return TERRAVOX_ORACLE_DIR; }
+bool HaveOracle() {
+    return fs::exists(OracleDir() + "/lineage_events.py") && std::system("python3 -c '' 2>/dev/null") == 0;
+}
+
+TEST(Lineage, AgreesWithTheReferenceWorldEventByEventAndChangesNoWorldFile) {
+    if (!HaveOracle()) GTEST_SKIP() << "python3 or the reference world is missing";
+    TestDir tracked, plain, reference;
+    const std::string world = "--headless --units 120 --seed 3 --turns 600";
+    ASSERT_EQ(Terravox(tracked.path(), world + " --lineage").status, 0);
+    ASSERT_EQ(Terravox(plain.path(), world).status, 0);
+    auto files = FolderFiles(tracked.path());
+    ASSERT_EQ(files.erase("LINEAGE.DAT"), 1u);
+    EXPECT_TRUE(files == FolderFiles(plain.path())) << "the world files are the same with and without --lineage";
+
+    const Outcome events = Shell("python3 '" + OracleDir() + "/lineage_events.py' --dir ref --units 120 --seed 3 --turns 600",
+                               reference.path());
+    ASSERT_EQ(events.status, 0) << events.err;
+    // Each egg and founder egg is a new id, in the order the world makes them; parents are the ids
+    // of whoever lived in the layer's and the mate's slots at that moment.
+    std::map<long, Row> expected;
+    std::map<long, long> idInSlot;
+    long lastId = 0;
+    for (const std::string& line : Lines(events.out)) {
+        std::vector<std::string> f;
+        std::stringstream in(line);
+        for (std::string field; std::getline(in, field, ',');) f.push_back(field);
+        const long turn = std::stol(f[1]), slot = std::stol(f[2]);
+        if (f[0] == "egg" || f[0] == "founder") {
+            Row r;
+            r.id = ++lastId;
+            r.slot = slot;
+            r.origin = turn;
+            if (f[0] == "egg") r.ancestors = {idInSlot.at(std::stol(f[3])), idInSlot.at(std::stol(f[4]))};
+            expected[r.id] = r;
+            idInSlot[slot] = r.id;
+        } else if (f[0] == "hatch") {
+            expected[idInSlot.at(slot)].hatch = turn;
+        } else {
+            expected[idInSlot.at(slot)].destruction = turn;
+            idInSlot.erase(slot);
+        }
+    }
+    ASSERT_GT(expected.size(), 40u) << "a world with births to check";
+    auto rows = Phylogeny(tracked.path());
+    for (auto& [id, r] : rows) {
+        // Checked elsewhere: species, generation, the file of an implant.
+        r.species = r.generation = 0;
+        r.implantedFrom.clear();
+    }
+    EXPECT_TRUE(rows == expected);
+    for (const auto& [id, r] : expected) {
+        if (rows.count(id) && rows[id] == r) continue;
+        ADD_FAILURE() << "first difference at id " << id;
+        break;
+    }
+    ExpectLivingAreStored(Phylogeny(tracked.path()), tracked.path());
+}
+
+TEST(Lineage, KilledAtAnyMomentGoesOnWithoutLossOrRepeat) {
+    TestDir dir;
+    for (int kill = 0; kill < 6; ++kill) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (chdir(dir.path().c_str()) != 0) _exit(99);
+            execl(TERRAVOX_BINARY, TERRAVOX_BINARY, "--headless", "--units", "400", "--seed", "4", "--lineage",
+                  nullptr);
+            _exit(98);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(150 + 37 * kill));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+    const Outcome r = Terravox(dir.path(), "--headless --turns 20 --lineage");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = Phylogeny(dir.path());
+    ASSERT_GT(rows.size(), 30u);
+    ExpectLivesOfASlotInTurn(rows);
+    ExpectLivingAreStored(rows, dir.path());
+    const long turn = std::stol(ReadFile(dir / app::kEnvironFile));
+    for (const auto& [id, row] : rows) EXPECT_LT(std::max({row.origin, row.hatch, row.destruction}), turn);
+}
+
+// A pass whose records reached the file but not the world files: they are dropped and made anew.
+TEST(Lineage, RecordsOfAPassTheWorldDoesNotHoldAreDropped) {
+    TestDir dir, saved;
+    ASSERT_EQ(Terravox(dir.path(), "--headless --units 120 --seed 6 --turns 200 --lineage").status, 0);
+    for (const auto& [name, bytes] : FolderFiles(dir.path())) WriteFile(saved / name, bytes);
+    ASSERT_EQ(Terravox(dir.path(), "--headless --turns 30 --lineage").status, 0);
+    // The world as it was 30 turns ago, with the lineage of now: as if killed after writing the
+    // lineage of a pass but before saving it, many times over.
+    for (const char* name : {app::kBiostatFile, app::kEnvironFile, app::kHistoryFile})
+        WriteFile(dir / name, ReadFile(saved / name));
+    const std::string lineage = ReadFile(dir / "LINEAGE.DAT");
+    Outcome r = Terravox(dir.path(), "--headless --turns 0 --lineage");
+    EXPECT_NE(r.status, 0) << "thirty passes are more than a kill can leave";
+    EXPECT_TRUE(ReadFile(dir / "LINEAGE.DAT") == lineage);
+    // One pass ahead is what a kill leaves.
+    ASSERT_EQ(Terravox(saved.path(), "--headless --turns 1 --lineage").status, 0);
+    const std::string onePassAhead = ReadFile(saved / "LINEAGE.DAT");
+    WriteFile(dir / "LINEAGE.DAT", onePassAhead);
+    r = Terravox(dir.path(), "--headless --turns 0 --lineage");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_LT(ReadFile(dir / "LINEAGE.DAT").size(), onePassAhead.size());
+    ASSERT_EQ(Terravox(dir.path(), "--headless --turns 5 --lineage").status, 0);
+    const auto rows = Phylogeny(dir.path());
+    ExpectLivesOfASlotInTurn(rows);
+    ExpectLivingAreStored(rows, dir.path());
+}
+
+TEST(Lineage, AGapIsToldOnceAndItsUnitsGetNewIdsWithoutParents) {
+    TestDir dir;
+    ASSERT_EQ(Terravox(dir.path(), "--headless --units 120 --seed 7 --turns 150 --lineage").status, 0);
+    const auto before = Phylogeny(dir.path());
+    ASSERT_EQ(Terravox(dir.path(), "--headless --turns 40").status, 0);
+    Outcome r = Terravox(dir.path(), "--headless --turns 10 --lineage");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    EXPECT_NE(r.err.find("turns 150..189 ran without --lineage"), std::string::npos) << r.err;
+    r = Terravox(dir.path(), "--headless --turns 10 --lineage");
+    EXPECT_EQ(r.err, "") << "said once";
+
+    const auto rows = Phylogeny(dir.path());
+    ExpectLivingAreStored(rows, dir.path());
+    ExpectLivesOfASlotInTurn(rows);
+    for (const auto& [id, row] : before) {
+        if (row.destruction >= 0) continue;
+        // Alive when tracking stopped: its end is the first turn nobody watched.
+        EXPECT_EQ(rows.at(id).destruction, 150) << id;
+    }
+    long found = 0;
+    for (const auto& [id, row] : rows)
+        if (row.origin == 190 && row.ancestors.empty()) ++found;
+    EXPECT_GT(found, 0);
+}
+
+TEST(Lineage, ATornRecordIsDroppedWithOneLine) {
+    TestDir dir;
+    ASSERT_EQ(Terravox(dir.path(), "--headless --units 120 --seed 2 --turns 100 --lineage").status, 0);
+    const std::string whole = ReadFile(dir / "LINEAGE.DAT");
+    // Part of a record, bytes of nothing after a power cut, a record whose end never came.
+    for (const std::string& tail : {std::string(5, 'B'), std::string(4096, '\0'), whole.substr(whole.size() - 16, 10)}) {
+        WriteFile(dir / "LINEAGE.DAT", whole + tail);
+        const Outcome r = Terravox(dir.path(), "--headless --turns 0 --lineage");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+        EXPECT_NE(r.err.find("LINEAGE.DAT: a torn record dropped"), std::string::npos) << r.err;
+        EXPECT_TRUE(ReadFile(dir / "LINEAGE.DAT") == whole);
+    }
+}
+
+TEST(Lineage, BadInputGetsOneLineAndChangesNothing) {
+    TestDir other;
+    ASSERT_EQ(Terravox(other.path(), "--headless --units 120 --seed 1 --turns 300 --lineage").status, 0);
+    const std::string otherLineage = ReadFile(other / "LINEAGE.DAT");
+    TestDir smaller;
+    ASSERT_EQ(Terravox(smaller.path(), "--headless --units 80 --seed 1 --turns 50 --lineage").status, 0);
+    std::string damaged = otherLineage;
+    damaged[damaged.size() / 2] ^= 0x40;
+
+    struct Case {
+        std::string name;
+        std::string lineage;  // LINEAGE.DAT put beside a world of 120 units at turn 100 (none: left out)
+        std::string args;
+        std::string mention;
+        int status;
+    } cases[] = {
+        {"another world, further on", otherLineage, "--headless --turns 3 --lineage", "past this world's turn 100", 1},
+        {"another world's size", ReadFile(smaller / "LINEAGE.DAT"), "--headless --turns 3 --lineage", "of 80 units", 1},
+        {"damaged", damaged, "--headless --turns 3 --lineage", "LINEAGE.DAT: damaged", 1},
+        {"no lineage", "my notes\n", "--headless --turns 3 --lineage", "not a terravox lineage", 1},
+        {"export without a lineage", "", "--phylogeny-csv p.csv", "LINEAGE.DAT: no lineage here", 1},
+        {"tree without a lineage", "", "--newick t.nwk", "LINEAGE.DAT: no lineage here", 1},
+        {"export of a damaged one", damaged, "--phylogeny-csv p.csv", "LINEAGE.DAT: damaged", 1},
+        {"threshold too high", "", "--headless --turns 3 --lineage --species-threshold 256", "--species-threshold", 2},
+        {"threshold not a number", "", "--headless --turns 3 --lineage --species-threshold x", "--species-threshold", 2},
+        {"threshold without lineage", "", "--headless --turns 3 --species-threshold 3", "needs --lineage", 2},
+        {"export while tracking", "", "--lineage --phylogeny-csv p.csv", "--lineage runs with the world", 2},
+    };
+    for (const Case& c : cases) {
+        TestDir dir;
+        ASSERT_EQ(Terravox(dir.path(), "--headless --units 120 --seed 5 --turns 100").status, 0);
+        if (!c.lineage.empty()) WriteFile(dir / "LINEAGE.DAT", c.lineage);
+        const auto files = FolderFiles(dir.path());
+        const Outcome r = Terravox(dir.path(), c.args);
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find(c.mention), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_EQ(Lines(r.err).size(), 1u) << c.name << ": " << r.err;
+        EXPECT_TRUE(FolderFiles(dir.path()) == files) << c.name << ": nothing changed";
+    }
+}
+
+}  // namespace
