@@ -355,4 +355,168 @@ TEST(Lineage, BadInputGetsOneLineAndChangesNothing) {
     }
 }
 
+// Slot `slot`'s brain record of BRAINS.DAT, as a saved brain holds it.
+std::string BrainRecordOf(const fs::path& dir, long slot) {
+    return ReadFile(dir / app::kBrainsFile).substr(static_cast<std::size_t>(slot) * 4608, 4608);
+}
+
+// Debian's Python, where its python3-biopython lives, before any other python3 on the path.
+std::string Python() { return fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
+bool HaveBiopython() { return std::system((Python() + " -c 'import Bio.Phylo' 2>/dev/null").c_str()) == 0; }
+
+TEST(Newick, BiopythonReadsTheLivingAsLeavesAtTheirBirthTurns) {
+    if (!HaveBiopython()) GTEST_SKIP() << "python3-biopython is missing";
+    TestDir dir;
+    ASSERT_EQ(Terravox(dir.path(), "--headless --units 120 --seed 3 --turns 600 --lineage").status, 0);
+    const auto rows = Phylogeny(dir.path());
+    const Outcome r = Terravox(dir.path(), "--newick tree.nwk");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Each leaf lies as far from the root as its birth is from the earliest root's.
+    WriteFile(dir / "check.py", R"(import csv
+from Bio import Phylo
+tree = Phylo.read("tree.nwk", "newick")
+rows = {r["id"]: r for r in csv.DictReader(open("phylogeny.csv"))}
+living = sorted(i for i, r in rows.items() if r["destruction_time"] == "")
+leaves = sorted(t.name[2:] for t in tree.get_terminals())
+print("leaves", leaves == living, len(leaves))
+roots = [int(r["origin_time"]) for r in rows.values() if r["ancestor_list"] == "[none]"]
+far = [int(rows[t.name[2:]]["origin_time"]) - tree.distance(t) for t in tree.get_terminals()]
+print("depths", len(set(far)) == 1)
+print("ancestors", all(rows[c.name[2:]]["destruction_time"] != "" for c in tree.get_nonterminals() if c.name))
+)");
+    const Outcome check = Shell(Python() + " check.py", dir.path());
+    ASSERT_EQ(check.status, 0) << check.err;
+    const auto lines = Lines(check.out);
+    ASSERT_EQ(lines.size(), 3u) << check.out;
+    EXPECT_EQ(lines[0].rfind("leaves True", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0], "leaves True 0");
+    EXPECT_EQ(lines[1], "depths True");
+    EXPECT_EQ(lines[2], "ancestors True");
+}
+
+// Whoever lives is in the species of its mother or in a new one; species numbers count up and are
+// never given twice; the first founders are one species at any threshold.
+TEST(Species, NewOnesBranchOffPastTheThresholdAndTheLogCountsThoseAlive) {
+    std::map<int, std::size_t> speciesCount;
+    for (const int threshold : {0, 24, 255}) {
+        TestDir dir;
+        const std::string args = "--headless --units 120 --seed 3 --turns 600 --lineage --log log.csv --log-every 50"
+                                 " --species-threshold " + std::to_string(threshold);
+        ASSERT_EQ(Terravox(dir.path(), args).status, 0);
+        const auto rows = Phylogeny(dir.path());
+        std::set<long> species;
+        long newest = 0;
+        std::set<long> living;
+        for (const auto& [id, r] : rows) {
+            if (r.ancestors.empty()) {
+                EXPECT_EQ(r.species, 1) << "founder " << id << " at threshold " << threshold;
+            } else if (r.species != rows.at(r.ancestors[0]).species) {
+                EXPECT_GT(r.species, newest) << "id " << id << " founds a species with a new number";
+            }
+            newest = std::max(newest, r.species);
+            species.insert(r.species);
+            if (r.destruction < 0) living.insert(r.species);
+        }
+        speciesCount[threshold] = species.size();
+        const auto log = Lines(ReadFile(dir / "log.csv"));
+        ASSERT_GE(log.size(), 2u);
+        EXPECT_EQ(log[0].substr(log[0].rfind(',') + 1), "species_alive");
+        EXPECT_EQ(log.back().substr(log.back().rfind(',') + 1), std::to_string(living.size()));
+    }
+    EXPECT_EQ(speciesCount[255], 1u);
+    EXPECT_GT(speciesCount[0], speciesCount[24]);
+}
+
+TEST(Species, ALogBegunBeforeTheSpeciesColumnGoesOnWithoutIt) {
+    TestDir dir;
+    const std::string older =
+        "turn,autotrophs,adult_animals,eggs,eldest_age,mean_age,mean_growth,turns_since_extinction,mutation_count\n";
+    WriteFile(dir / "log.csv", older);
+    ASSERT_EQ(Terravox(dir.path(), "--headless --units 80 --seed 2 --turns 20 --lineage --log log.csv --log-every 10").status, 0);
+    const auto lines = Lines(ReadFile(dir / "log.csv"));
+    ASSERT_EQ(lines.size(), 4u);
+    for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), ','), 8) << lines[i];
+}
+
+TEST(Implant, ANewEggCarriesTheBrainAndASeededRunRepeatsExactly) {
+    TestDir source;
+    ASSERT_EQ(Terravox(source.path(), "--headless --units 120 --seed 3 --turns 300").status, 0);
+    const auto animals = StoredAnimals(source.path());
+    ASSERT_FALSE(animals.empty());
+    const std::string brain = BrainRecordOf(source.path(), animals.begin()->first);
+    std::map<std::string, std::string> runs[2];
+    for (auto& files : runs) {
+        TestDir dir;
+        WriteFile(dir / "HUNTER.BRA", brain);
+        ASSERT_EQ(Terravox(dir.path(), "--headless --units 120 --seed 9 --turns 5").status, 0);
+        const std::string before = ReadFile(dir / app::kBiostatFile);
+        Outcome r = Terravox(dir.path(), "--seed 4 --implant HUNTER.BRA --lineage");
+        ASSERT_EQ(r.status, 0) << r.err;
+        // Placed in the lowest free slot as a founder egg, its brain written, the world saved.
+        const std::string after = ReadFile(dir / app::kBiostatFile);
+        long slot = 0;
+        while (before[static_cast<std::size_t>(slot) * 9 + 4] != 0) ++slot;
+        EXPECT_EQ(after[static_cast<std::size_t>(slot) * 9 + 4], 3);
+        EXPECT_EQ(after[static_cast<std::size_t>(slot) * 9 + 2], 10);
+        EXPECT_EQ(static_cast<unsigned char>(after[static_cast<std::size_t>(slot) * 9 + 3]), 128);
+        EXPECT_TRUE(BrainRecordOf(dir.path(), slot) == brain);
+        const auto rows = Phylogeny(dir.path());
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.rbegin()->second.implantedFrom, "HUNTER.BRA");
+        EXPECT_EQ(rows.rbegin()->second.slot, slot);
+        EXPECT_TRUE(rows.rbegin()->second.ancestors.empty());
+        r = Terravox(dir.path(), "--headless --seed 5 --turns 40 --lineage");
+        ASSERT_EQ(r.status, 0) << r.err;
+        files = FolderFiles(dir.path());
+    }
+    EXPECT_TRUE(runs[0] == runs[1]);
+
+    // Into a unit that lives: its record, nothing else.
+    TestDir dir;
+    WriteFile(dir / "HUNTER.BRA", brain);
+    ASSERT_EQ(Terravox(dir.path(), "--headless --units 120 --seed 3 --turns 300").status, 0);
+    const long unit = StoredAnimals(dir.path()).rbegin()->first;
+    const std::string units = ReadFile(dir / app::kBiostatFile);
+    ASSERT_EQ(Terravox(dir.path(), "--implant HUNTER.BRA " + std::to_string(unit)).status, 0);
+    EXPECT_TRUE(BrainRecordOf(dir.path(), unit) == brain);
+    EXPECT_TRUE(ReadFile(dir / app::kBiostatFile) == units);
+}
+
+TEST(Implant, BadBrainsUnitsAndFullTablesGetOneLine) {
+    TestDir source;
+    ASSERT_EQ(Terravox(source.path(), "--headless --units 120 --seed 3 --turns 100").status, 0);
+    const std::string brain = BrainRecordOf(source.path(), StoredAnimals(source.path()).begin()->first);
+    long autotroph = 0;
+    const std::string units = ReadFile(source / app::kBiostatFile);
+    while (units[static_cast<std::size_t>(autotroph) * 9 + 4] != 1) ++autotroph;
+    struct Case {
+        std::string args;
+        std::string mention;
+        bool full = false;
+    } cases[] = {
+        {"--implant SHORT.BRA", "SHORT.BRA: 4607 bytes; a saved brain has 4608"},
+        {"--implant MISSING.BRA", "MISSING.BRA"},
+        {"--implant GOOD.BRA " + std::to_string(autotroph), "holds no brain (it is an autotroph)"},
+        {"--implant GOOD.BRA 121", "there is no unit 121"},
+        {"--implant GOOD.BRA", "slots are all taken", true},
+    };
+    for (const Case& c : cases) {
+        TestDir dir;
+        if (c.full) {
+            const Outcome made = Shell("python3 '" TERRAVOX_TEST_DIR "/make_world.py' --dir . --scenario full", dir.path());
+            if (made.status != 0) GTEST_SKIP() << "python3 is missing";
+        } else {
+            for (const auto& [name, bytes] : FolderFiles(source.path())) WriteFile(dir / name, bytes);
+        }
+        WriteFile(dir / "SHORT.BRA", brain.substr(1));
+        WriteFile(dir / "GOOD.BRA", brain);
+        const auto files = FolderFiles(dir.path());
+        const Outcome r = Terravox(dir.path(), c.args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_NE(r.err.find(c.mention), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+        EXPECT_TRUE(FolderFiles(dir.path()) == files) << c.args << ": nothing changed";
+    }
+}
+
 }  // namespace
