@@ -381,11 +381,16 @@ LineageTracker::LineageTracker(std::filesystem::path file, sim::World& world, in
     batch_.reserve(std::max<std::size_t>(batch_.size(), 64 * 1024));
     speciesAlive_.push_back(0);
     speciesBrain_.push_back(-1);
+    // Room for many species ahead, so that a new one seldom makes the turn allocate.
+    speciesAlive_.reserve(1 << 16);
+    speciesBrain_.reserve(1 << 16);
     if (replay) {
         lastId_ = replay->lastId;
         lastSpecies_ = replay->lastSpecies;
         speciesAlive_.assign(static_cast<std::size_t>(lastSpecies_) + 1, 0);
         speciesBrain_.assign(static_cast<std::size_t>(lastSpecies_) + 1, -1);
+        speciesAlive_.reserve(speciesAlive_.size() + (1 << 16));
+        speciesBrain_.reserve(speciesBrain_.size() + (1 << 16));
         if (!gap) {
             for (int i = 0; i < slots; ++i) {
                 const auto& a = replay->alive[static_cast<std::size_t>(i)];

@@ -83,9 +83,11 @@ BENCHMARK(BM_RunTurn)->Arg(600)->Arg(1800)->Arg(3600)->Unit(benchmark::kMillisec
 void BM_RunTurn_PlainScans(benchmark::State& state) { RunTurns(state, false); }
 BENCHMARK(BM_RunTurn_PlainScans)->Arg(3600)->Unit(benchmark::kMillisecond);
 
-// The same turns keeping the genealogy (--lineage): births, hatchings, deaths and species.
-void BM_RunTurn_Lineage(benchmark::State& state) { RunTurns(state, true, true); }
-BENCHMARK(BM_RunTurn_Lineage)->Arg(3600)->Unit(benchmark::kMillisecond);
+// The same 400 turns without (0) and with (1) the genealogy kept as --lineage keeps it: births,
+// hatchings, deaths and species, written after every pass. The world changes as it runs, so both
+// rows run the same turns from the same start to be compared.
+void BM_RunTurn_Lineage(benchmark::State& state) { RunTurns(state, true, state.range(1) != 0); }
+BENCHMARK(BM_RunTurn_Lineage)->Args({3600, 0})->Args({3600, 1})->Iterations(400)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
