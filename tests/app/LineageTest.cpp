@@ -219,6 +219,24 @@ TEST(Lineage, AgreesWithTheReferenceWorldEventByEventAndChangesNoWorldFile) {
     ExpectLivingAreStored(Phylogeny(tracked.path()), tracked.path());
 }
 
+// The screen's passes keep the lineage as the unattended ones do; paused passes add nothing.
+TEST(Lineage, OnTheScreenTooWithPausedPasses) {
+    TestDir plain, tracked;
+    const std::string script = "wait 40\nkey p\nwait 6\nkey p\nwait 40\nkey Esc\n";
+    WriteFile(plain / "keys.txt", script);
+    WriteFile(tracked / "keys.txt", script);
+    const std::string args = "--script keys.txt --no-intro --clock 10:00 --units 100 --seed 3";
+    ASSERT_EQ(Terravox(plain.path(), args).status, 0);
+    const Outcome r = Terravox(tracked.path(), args + " --lineage");
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* name : {app::kBrainsFile, app::kBiostatFile, app::kEnvironFile, app::kHistoryFile})
+        EXPECT_TRUE(ReadFile(plain / name) == ReadFile(tracked / name)) << name;
+    const auto rows = Phylogeny(tracked.path());
+    EXPECT_GE(rows.size(), 8u) << "the founder eggs at least";
+    ExpectLivesOfASlotInTurn(rows);
+    ExpectLivingAreStored(rows, tracked.path());
+}
+
 TEST(Lineage, KilledAtAnyMomentGoesOnWithoutLossOrRepeat) {
     TestDir dir;
     for (int kill = 0; kill < 6; ++kill) {
@@ -318,6 +336,8 @@ TEST(Lineage, BadInputGetsOneLineAndChangesNothing) {
     TestDir other;
     ASSERT_EQ(Terravox(other.path(), "--headless --units 120 --seed 1 --turns 300 --lineage").status, 0);
     const std::string otherLineage = ReadFile(other / "LINEAGE.DAT");
+    TestDir sameTurn;
+    ASSERT_EQ(Terravox(sameTurn.path(), "--headless --units 120 --seed 1 --turns 100 --lineage").status, 0);
     TestDir smaller;
     ASSERT_EQ(Terravox(smaller.path(), "--headless --units 80 --seed 1 --turns 50 --lineage").status, 0);
     std::string damaged = otherLineage;
@@ -331,6 +351,8 @@ TEST(Lineage, BadInputGetsOneLineAndChangesNothing) {
         int status;
     } cases[] = {
         {"another world, further on", otherLineage, "--headless --turns 3 --lineage", "past this world's turn 100", 1},
+        {"another world, same turn", ReadFile(sameTurn / "LINEAGE.DAT"), "--headless --turns 3 --lineage",
+         "living animals and eggs are not this world's", 1},
         {"another world's size", ReadFile(smaller / "LINEAGE.DAT"), "--headless --turns 3 --lineage", "of 80 units", 1},
         {"damaged", damaged, "--headless --turns 3 --lineage", "LINEAGE.DAT: damaged", 1},
         {"no lineage", "my notes\n", "--headless --turns 3 --lineage", "not a terravox lineage", 1},
