@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,19 +79,33 @@ std::vector<std::uint8_t> HeaderBytes(int maxUnit) {
     return h;
 }
 
-std::vector<std::uint8_t> ReadAll(int fd) {
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[1 << 16];
-    off_t offset = 0;
-    for (;;) {
-        const ssize_t n = ::pread(fd, chunk, sizeof chunk, offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        bytes.insert(bytes.end(), chunk, chunk + n);
-        offset += n;
+// The whole file, mapped read-only: a lineage of millions of lives is read where it lies.
+class FileBytes {
+public:
+    explicit FileBytes(int fd) {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || info.st_size <= 0) return;
+        void* map = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (map == MAP_FAILED) return;
+        data_ = static_cast<const std::uint8_t*>(map);
+        size_ = static_cast<std::size_t>(info.st_size);
     }
-    return bytes;
-}
+    ~FileBytes() {
+        if (data_) ::munmap(const_cast<std::uint8_t*>(data_), size_);
+    }
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    const std::uint8_t* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    std::uint8_t operator[](std::size_t at) const { return data_[at]; }
+    const std::uint8_t* begin() const { return data_; }
+    const std::uint8_t* end() const { return data_ + size_; }
+
+private:
+    const std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+};
 
 struct RecordView {
     std::uint8_t type = 0;
@@ -101,7 +116,7 @@ struct RecordView {
 };
 
 // Whether a whole, unspoilt record starts at `at`.
-std::optional<RecordView> RecordAt(const std::vector<std::uint8_t>& file, std::size_t at) {
+std::optional<RecordView> RecordAt(const FileBytes& file, std::size_t at) {
     if (at + kEventBytes > file.size()) return std::nullopt;
     const std::uint8_t* r = file.data() + at;
     const std::size_t size = RecordBytes(r[0]);
@@ -219,7 +234,7 @@ struct Parsed {
 
 // Checks the header and finds the whole records; a spoilt record followed by none is a torn tail,
 // one followed by more is damage.
-Parsed Parse(const std::vector<std::uint8_t>& file, const std::string& name) {
+Parsed Parse(const FileBytes& file, const std::string& name) {
     Parsed p;
     if (file.size() < kHeaderBytes || std::memcmp(file.data(), kMagic, sizeof kMagic) != 0 ||
         CheckByte(file.data(), 15) != file[15])
@@ -247,7 +262,7 @@ Parsed Parse(const std::vector<std::uint8_t>& file, const std::string& name) {
     return p;
 }
 
-Replay ReplayUpTo(const std::vector<std::uint8_t>& file, std::size_t end, int slots, const std::string& name,
+Replay ReplayUpTo(const FileBytes& file, std::size_t end, int slots, const std::string& name,
                   bool keepLives) {
     Replay replay(name, slots, keepLives);
     for (std::size_t at = kHeaderBytes; at < end;) {
@@ -279,7 +294,7 @@ Genealogy ReadGenealogy(const std::filesystem::path& file) {
         ::close(fd);
         throw LineageError(name + ": not a regular file");
     }
-    const std::vector<std::uint8_t> bytes = ReadAll(fd);
+    const FileBytes bytes(fd);
     ::close(fd);
     const Parsed parsed = Parse(bytes, name);
     Replay replay = ReplayUpTo(bytes, parsed.end, parsed.maxUnit + 1, name, true);
@@ -307,7 +322,7 @@ LineageTracker::LineageTracker(std::filesystem::path file, sim::World& world, in
 
     const int slots = world.maxUnit + 1;
     const std::int32_t w = world.turn;
-    std::vector<std::uint8_t> bytes = ReadAll(fd_);
+    const FileBytes bytes(fd_);
     const std::vector<std::uint8_t> header = HeaderBytes(world.maxUnit);
     // A header cut off before it was whole is an empty lineage.
     const bool empty = bytes.size() < kHeaderBytes && std::equal(bytes.begin(), bytes.end(), header.begin());
