@@ -24,6 +24,9 @@ constexpr std::uint8_t kHatch = 'H';
 constexpr std::uint8_t kDeath = 'D';
 constexpr std::uint8_t kLost = 'X';  // alive when tracking stopped; aux: the first turn not tracked
 constexpr std::uint8_t kPass = 'P';  // a pass without births, hatchings or deaths
+// Ends what a start writes between passes (units found, an implant): the world holds those
+// records once they are written, whether or not the pass after them was saved.
+constexpr std::uint8_t kBetweenPasses = 'O';
 constexpr std::uint8_t kSpecies = 'S';
 constexpr std::uint8_t kName = 'N';
 constexpr std::uint32_t kAdultWhenFound = 1;  // aux of a Found birth
@@ -40,7 +43,8 @@ std::size_t RecordBytes(std::uint8_t type) {
         case kHatch:
         case kDeath:
         case kLost:
-        case kPass: return kEventBytes;
+        case kPass:
+        case kBetweenPasses: return kEventBytes;
         case kSpecies: return kSpeciesBytes;
         case kName: return kNameBytes;
         default: return 0;
@@ -157,7 +161,7 @@ public:
         if (r.turn < 0 || r.turn > sim::kTurnLimit || (r.turn < lastTurn && lastTurn - r.turn < sim::kTurnLimit / 2))
             Damaged("turn " + std::to_string(r.turn) + " after turn " + std::to_string(lastTurn));
         lastTurn = r.turn;
-        if (r.type == kPass) return;
+        if (r.type == kPass || r.type == kBetweenPasses) return;
         if (r.type == kSpecies) {
             if (r.id != lastSpecies + 1) Damaged("species " + std::to_string(r.id) + " out of order");
             lastSpecies = r.id;
@@ -230,6 +234,7 @@ struct Parsed {
     // Where the records of the last two turns begin, newest first (for cutting off a pass).
     std::array<std::size_t, 2> runStart{kHeaderBytes, kHeaderBytes};
     std::array<std::int32_t, 2> runTurn{-1, -1};
+    std::size_t betweenPassesEnd = 0;  // in the last turn's records: where the pass's own begin
 };
 
 // Checks the header and finds the whole records; a spoilt record followed by none is a torn tail,
@@ -249,8 +254,10 @@ Parsed Parse(const FileBytes& file, const std::string& name) {
         if (r->turn != p.runTurn[0]) {
             p.runStart = {at, p.runStart[0]};
             p.runTurn = {r->turn, p.runTurn[0]};
+            p.betweenPassesEnd = 0;
         }
         at += RecordBytes(r->type);
+        if (r->type == kBetweenPasses) p.betweenPassesEnd = at;
     }
     p.end = at;
     if (at < file.size()) {
@@ -351,6 +358,7 @@ LineageTracker::LineageTracker(std::filesystem::path file, sim::World& world, in
         // Records of the turn under way are kept only when made between passes (an implant, the
         // units found at a start) and the world holds them.
         std::vector<std::size_t> cuts;
+        if (lastIsUnsaved && parsed.betweenPassesEnd != 0) cuts.push_back(parsed.betweenPassesEnd);
         if (lastIsUnsaved) cuts.push_back(parsed.runStart[0]);
         cuts.push_back(parsed.end);
         if (lostSave != 0) cuts.push_back(lostSave);
@@ -364,7 +372,8 @@ LineageTracker::LineageTracker(std::filesystem::path file, sim::World& world, in
                 }
             }
             if (!replay) {
-                keep = lastIsUnsaved ? parsed.runStart[0] : parsed.end;
+                keep = !lastIsUnsaved ? parsed.end
+                       : parsed.betweenPassesEnd != 0 ? parsed.betweenPassesEnd : parsed.runStart[0];
                 replay = ReplayUpTo(bytes, keep, slots, name, false);
             }
         } catch (const LineageError&) {
@@ -462,6 +471,7 @@ LineageTracker::LineageTracker(std::filesystem::path file, sim::World& world, in
     else if (found > 0)
         notes_.push_back(name + ": tracking begins at turn " + std::to_string(w) + "; the " + std::to_string(found) +
                          " animals and eggs found get ids with unknown parents");
+    MarkBetweenPasses();
     Flush();
 }
 
@@ -588,7 +598,17 @@ void LineageTracker::Implanted(int slot, const std::uint8_t* record, const std::
     Put32(r + 12, static_cast<std::uint32_t>(name.size()));
     std::memcpy(r + 16, name.data(), name.size());
     r[1] = CheckByte(r, kNameBytes);
+    MarkBetweenPasses();
     Flush();
+}
+
+void LineageTracker::MarkBetweenPasses() {
+    const std::size_t at = batch_.size();
+    batch_.resize(at + kEventBytes, 0);
+    std::uint8_t* r = batch_.data() + at;
+    r[0] = kBetweenPasses;
+    Put32(r + 4, static_cast<std::uint32_t>(world_.turn));
+    r[1] = CheckByte(r, kEventBytes);
 }
 
 void LineageTracker::Hatched(int slot) {

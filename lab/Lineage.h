@@ -113,6 +113,7 @@ private:
     std::uint32_t NewSpecies(int slot, const std::uint8_t* record);
     void Join(std::uint32_t species);
     void Leave(std::uint32_t species);
+    void MarkBetweenPasses();
     void Flush();
 
     std::filesystem::path file_;

@@ -267,7 +267,7 @@ TEST(Lineage, KilledAtAnyMomentGoesOnWithoutLossOrRepeat) {
 // A pass whose records reached the file but not the world files: they are dropped and made anew.
 TEST(Lineage, RecordsOfAPassTheWorldDoesNotHoldAreDropped) {
     TestDir dir, saved;
-    ASSERT_EQ(Terravox(dir.path(), "--headless --units 120 --seed 6 --turns 200 --lineage").status, 0);
+    ASSERT_EQ(Terravox(dir.path(), "--headless --units 600 --seed 6 --turns 300 --lineage").status, 0);
     for (const auto& [name, bytes] : FolderFiles(dir.path())) WriteFile(saved / name, bytes);
     ASSERT_EQ(Terravox(dir.path(), "--headless --turns 30 --lineage").status, 0);
     // The world as it was 30 turns ago, with the lineage of now: as if killed after writing the
@@ -278,13 +278,15 @@ TEST(Lineage, RecordsOfAPassTheWorldDoesNotHoldAreDropped) {
     Outcome r = Terravox(dir.path(), "--headless --turns 0 --lineage");
     EXPECT_NE(r.status, 0) << "thirty passes are more than a kill can leave";
     EXPECT_TRUE(ReadFile(dir / "LINEAGE.DAT") == lineage);
-    // One pass ahead is what a kill leaves.
-    ASSERT_EQ(Terravox(saved.path(), "--headless --turns 1 --lineage").status, 0);
-    const std::string onePassAhead = ReadFile(saved / "LINEAGE.DAT");
-    WriteFile(dir / "LINEAGE.DAT", onePassAhead);
+    // One pass ahead is what a kill leaves: the genealogy goes back to what the world holds.
+    WriteFile(dir / "LINEAGE.DAT", ReadFile(saved / "LINEAGE.DAT"));
+    const auto held = Phylogeny(dir.path());
+    ASSERT_EQ(Terravox(saved.path(), "--headless --turns 1 --seed 11 --lineage").status, 0);
+    ASSERT_FALSE(Phylogeny(saved.path()) == held) << "a pass with births, hatchings or deaths to drop";
+    WriteFile(dir / "LINEAGE.DAT", ReadFile(saved / "LINEAGE.DAT"));
     r = Terravox(dir.path(), "--headless --turns 0 --lineage");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_LT(ReadFile(dir / "LINEAGE.DAT").size(), onePassAhead.size());
+    EXPECT_TRUE(Phylogeny(dir.path()) == held);
     ASSERT_EQ(Terravox(dir.path(), "--headless --turns 5 --lineage").status, 0);
     const auto rows = Phylogeny(dir.path());
     ExpectLivesOfASlotInTurn(rows);
@@ -321,6 +323,7 @@ TEST(Lineage, ATornRecordIsDroppedWithOneLine) {
     TestDir dir;
     ASSERT_EQ(Terravox(dir.path(), "--headless --units 120 --seed 2 --turns 100 --lineage").status, 0);
     const std::string whole = ReadFile(dir / "LINEAGE.DAT");
+    const auto lives = Phylogeny(dir.path());
     // Part of a record, bytes of nothing after a power cut, a record whose end never came.
     for (const std::string& tail : {std::string(5, 'B'), std::string(4096, '\0'), whole.substr(whole.size() - 16, 10)}) {
         WriteFile(dir / "LINEAGE.DAT", whole + tail);
@@ -328,7 +331,9 @@ TEST(Lineage, ATornRecordIsDroppedWithOneLine) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
         EXPECT_NE(r.err.find("LINEAGE.DAT: a torn record dropped"), std::string::npos) << r.err;
-        EXPECT_TRUE(ReadFile(dir / "LINEAGE.DAT") == whole);
+        EXPECT_TRUE(ReadFile(dir / "LINEAGE.DAT").substr(0, whole.size()) == whole);
+        EXPECT_TRUE(Phylogeny(dir.path()) == lives);
+        WriteFile(dir / "LINEAGE.DAT", whole);
     }
 }
 
@@ -502,6 +507,26 @@ TEST(Implant, ANewEggCarriesTheBrainAndASeededRunRepeatsExactly) {
     ASSERT_EQ(Terravox(dir.path(), "--implant HUNTER.BRA " + std::to_string(unit)).status, 0);
     EXPECT_TRUE(BrainRecordOf(dir.path(), unit) == brain);
     EXPECT_TRUE(ReadFile(dir / app::kBiostatFile) == units);
+}
+
+// A run killed in the pass after an implant: the implant stays in the lineage, the pass goes.
+TEST(Implant, KilledInThePassAfterItKeepsTheImplantedRoot) {
+    TestDir dir, saved;
+    ASSERT_EQ(Terravox(dir.path(), "--headless --units 120 --seed 3 --turns 150 --lineage").status, 0);
+    WriteFile(dir / "HUNTER.BRA", BrainRecordOf(dir.path(), StoredAnimals(dir.path()).begin()->first));
+    ASSERT_EQ(Terravox(dir.path(), "--implant HUNTER.BRA --lineage").status, 0);
+    for (const auto& [name, bytes] : FolderFiles(dir.path())) WriteFile(saved / name, bytes);
+    ASSERT_EQ(Terravox(dir.path(), "--headless --turns 1 --lineage").status, 0);
+    for (const char* name : {app::kBiostatFile, app::kEnvironFile, app::kHistoryFile})
+        WriteFile(dir / name, ReadFile(saved / name));
+    const Outcome r = Terravox(dir.path(), "--headless --turns 3 --lineage");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = Phylogeny(dir.path());
+    ExpectLivesOfASlotInTurn(rows);
+    ExpectLivingAreStored(rows, dir.path());
+    long implanted = 0;
+    for (const auto& [id, row] : rows) implanted += row.implantedFrom == "HUNTER.BRA";
+    EXPECT_EQ(implanted, 1);
 }
 
 TEST(Implant, BadBrainsUnitsAndFullTablesGetOneLine) {
