@@ -27,8 +27,12 @@ void ExperimentRun::Open(WorldSession& session) {
     const ExperimentOptions& x = options_;
     sim::World& world = session.World();
     if (x.lineage) {
-        lineage_ = std::make_unique<lab::LineageTracker>(lab::kLineageFile, world,
-                                                         x.speciesThreshold.value_or(lab::kDefaultSpeciesThreshold));
+        try {
+            lineage_ = std::make_unique<lab::LineageTracker>(
+                lab::kLineageFile, world, x.speciesThreshold.value_or(lab::kDefaultSpeciesThreshold));
+        } catch (const lab::LineageError& e) {
+            throw ImplantError(e.what());
+        }
         for (const std::string& note : lineage_->Notes()) PrintErrorLine(note);
     }
     if (implant_) {
@@ -60,14 +64,25 @@ void ExperimentRun::Open(WorldSession& session) {
             u.kind = sim::AnimalEgg;
             u.SetAge(0);
             world.WriteBrain(slot, *implant_);
-            if (lineage_) lineage_->Implanted(slot, implant_->bytes.data(), from);
+            if (lineage_) {
+                try {
+                    lineage_->Implanted(slot, implant_->bytes.data(), from);
+                } catch (const lab::LineageError& e) {
+                    throw ImplantError(e.what());
+                }
+            }
         }
         session.SaveAsItStands();
     }
 }
 
 void ExperimentRun::BeforeSave(const sim::World& /*world*/) {
-    if (lineage_) lineage_->EndPass();
+    if (!lineage_) return;
+    try {
+        lineage_->EndPass();
+    } catch (const lab::LineageError& e) {
+        throw PassDutyError(e.what(), false);
+    }
 }
 
 std::optional<int> ExperimentRun::SpeciesAlive() const {

@@ -17,9 +17,9 @@
 namespace app {
 
 // What() is one line naming the file or option and the problem.
-class ImplantError : public std::runtime_error {
+class ImplantError : public PassDutyError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ImplantError(const std::string& what) : PassDutyError(what, false) {}
 };
 
 class ExperimentRun : public PassDuty {
@@ -28,9 +28,11 @@ public:
     explicit ExperimentRun(const ExperimentOptions& options);
 
     // Opens the lineage (its notes go to standard error), then implants the brain and saves the
-    // world with it. Throws lab::LineageError or ImplantError and changes no world file.
+    // world with it. Throws ImplantError (a lineage that cannot be kept included) and changes no
+    // world file.
     void Open(WorldSession& session) override;
-    // The pass's lineage reaches its file before the world is saved.
+    // The pass's lineage reaches its file before the world is saved; a lineage that cannot be
+    // written is a PassDutyError with the pass not saved.
     void BeforeSave(const sim::World& world) override;
     void Record(const sim::World& /*world*/) override {}
 

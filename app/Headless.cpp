@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "app/ErrorLine.h"
-#include "app/ExperimentRun.h"
 #include "app/RunLog.h"
 #include "app/Seed.h"
 #include "app/WorldSession.h"
@@ -110,14 +109,7 @@ int RunHeadless(const Options& options, const std::vector<PassDuty*>& duties) {
     PassLoop loop(session, host, frontEnd, PassLimits{options.turns, options.rdMode, host.Clock()}, duties);
     try {
         loop.StartDuties();
-    } catch (const RunLogError& e) {
-        PrintErrorLine(e.what());
-        return 1;
-    } catch (const lab::LineageError& e) {
-        PrintErrorLine(e.what());
-        RemoveSpareFiles(session.Dir());
-        return 1;
-    } catch (const ImplantError& e) {
+    } catch (const PassDutyError& e) {
         PrintErrorLine(e.what());
         RemoveSpareFiles(session.Dir());
         return 1;
@@ -128,15 +120,9 @@ int RunHeadless(const Options& options, const std::vector<PassDuty*>& duties) {
     } catch (const WorldFileError& e) {
         frontEnd.Fail(e.what());
         return 1;
-    } catch (const RunLogError& e) {
-        // The world is whole and saved; it goes on when the log can be written again.
+    } catch (const PassDutyError& e) {
         frontEnd.Fail(e.what());
-        session.HourlyEnd();
-        return 1;
-    } catch (const lab::LineageError& e) {
-        // Nothing of the pass was saved: the world goes on from the pass before.
-        frontEnd.Fail(e.what());
-        session.HourlyEnd();
+        EndAfterDutyError(session, e);
         return 1;
     }
     frontEnd.ShowSummary(loop.Passes());

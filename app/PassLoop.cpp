@@ -35,6 +35,15 @@ PassOutcome PassLoop::Run() {
     }
 }
 
+void EndAfterDutyError(WorldSession& session, const PassDutyError& error) {
+    if (error.PassSaved()) {
+        session.HourlyEnd();  // it goes on when the duty's file can be written again
+        return;
+    }
+    session.Flush();
+    RemoveSpareFiles(session.Dir());
+}
+
 bool PassLoop::HourIsUp(double timeOfDay) const { return std::abs(timeOfDay - limits_.runStart) > 3600; }
 
 PassOutcome PassLoop::End(PassOutcome outcome) {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "app/WorldSession.h"
@@ -13,6 +15,18 @@
 #include "sim/World.h"
 
 namespace app {
+
+// A duty that cannot go on: what() is one line naming its file and the problem. The run ends with
+// the world as last saved; PassSaved() tells whether the pass under way reached the world files.
+class PassDutyError : public std::runtime_error {
+public:
+    explicit PassDutyError(const std::string& what, bool passSaved = true)
+        : std::runtime_error(what), passSaved_(passSaved) {}
+    bool PassSaved() const { return passSaved_; }
+
+private:
+    bool passSaved_;
+};
 
 // Something kept beside the world, brought up to date after every pass (the statistics log). A
 // new one is added to the list the run is given, and every front end keeps it alike.
@@ -55,6 +69,10 @@ struct PassLimits {
     bool rdMode = false;
     double runStart = 0;  // the time of day at start-up, in seconds since midnight
 };
+
+// The end of a run whose duty failed: the world as whole as at the hourly end when the pass was
+// saved, else as a kill at that moment leaves it (the turn files as last saved).
+void EndAfterDutyError(WorldSession& session, const PassDutyError& error);
 
 class PassLoop {
 public:

@@ -5,7 +5,6 @@
 #include "app/BrainEditor.h"
 #include "app/ErrorLine.h"
 #include "app/ExitScreen.h"
-#include "app/ExperimentRun.h"
 #include "app/FoundBox.h"
 #include "app/HelpCommand.h"
 #include "app/MainScreen.h"
@@ -212,17 +211,9 @@ int RunProgram(const Options& options, const std::vector<PassDuty*>& duties) {
     } catch (const platform::Error& e) {
         PrintErrorLine(e.what());
         status = 1;
-    } catch (const RunLogError& e) {
+    } catch (const PassDutyError& e) {
         PrintErrorLine(e.what());
-        session.HourlyEnd();  // the world is whole; it goes on when the log can be written again
-        status = 1;
-    } catch (const lab::LineageError& e) {
-        PrintErrorLine(e.what());
-        if (worldOpen) session.HourlyEnd();
-        status = 1;
-    } catch (const ImplantError& e) {
-        PrintErrorLine(e.what());
-        if (worldOpen) RemoveSpareFiles(session.Dir());
+        if (worldOpen) EndAfterDutyError(session, e);
         status = 1;
     }
     if (status == 0) ShowExitScreen(screen.Context());

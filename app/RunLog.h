@@ -18,9 +18,9 @@
 namespace app {
 
 // What() is one line naming the log file and the problem.
-class RunLogError : public std::runtime_error {
+class RunLogError : public PassDutyError {
 public:
-    using std::runtime_error::runtime_error;
+    using PassDutyError::PassDutyError;
 };
 
 inline constexpr const char* kRunLogHeader =
