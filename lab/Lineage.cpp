@@ -653,19 +653,22 @@ void LineageTracker::EndPass() {
 void LineageTracker::Flush() {
     if (batch_.empty()) return;
     // One write a pass: with O_APPEND the whole batch lands at the end, or (disk full) the file is
-    // cut back so that no partial record stays.
+    // cut back so that no partial record stays. (A second write only follows a short first one.)
     const off_t before = ::lseek(fd_, 0, SEEK_END);
-    ssize_t n;
-    do n = ::write(fd_, batch_.data(), batch_.size());
-    while (n < 0 && errno == EINTR);
-    if (n == static_cast<ssize_t>(batch_.size())) {
-        batch_.clear();
-        return;
+    std::size_t done = 0;
+    while (done < batch_.size()) {
+        const ssize_t n = ::write(fd_, batch_.data() + done, batch_.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // A short write is followed by the one that tells why (a full disk: ENOSPC).
+            const std::string reason = n < 0 ? std::strerror(errno) : "nothing written";
+            if (done > 0 && before >= 0) (void)::ftruncate(fd_, before);
+            batch_.clear();
+            throw LineageError(file_.string() + ": cannot write the lineage: " + reason);
+        }
+        done += static_cast<std::size_t>(n);
     }
-    const std::string reason = n < 0 ? std::strerror(errno) : "the disk is full";
-    if (n > 0 && before >= 0) (void)::ftruncate(fd_, before);
     batch_.clear();
-    throw LineageError(file_.string() + ": cannot write the lineage: " + reason);
 }
 
 }  // namespace lab

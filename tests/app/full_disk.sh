@@ -44,4 +44,35 @@ for run in "3600 1 0" "3600 2 0" "3600 4 0" "3600 5 0" "3600 6 0" "3600 1 3" "20
   elif [ "$after" -ne $((before + 3)) ]; then fail "$label: next start went from turn $before to $after"
   else echo "ok    $label: $(cat "$work/err") then turn $before -> $after"; fi
 done
+# The same with the genealogy kept: whichever file the disk fails first, one line; then the world
+# and its lineage go on together.
+for run in "3600 1 0" "2000 3 2"; do
+  set -- $run
+  units=$1 seed=$2 before_turns=$3
+  rm -rf "${disk:?}"/* && mount -o remount,size=2m "$disk"
+  if [ "$before_turns" -gt 0 ]; then
+    (cd "$disk" && timeout 60 "$terravox" --headless --units "$units" --turns "$before_turns" --seed "$seed" --lineage >/dev/null 2>&1)
+  fi
+  (cd "$disk" && timeout 120 "$terravox" --headless --units "$units" --turns 3000 --seed "$seed" --lineage >/dev/null 2>"$work/err")
+  status=$?
+  label="$units units, seed $seed, --lineage"
+  if [ "$status" -ne 1 ]; then fail "$label: status $status (expected 1): $(cat "$work/err")"; fi
+  if [ "$(wc -l <"$work/err")" -ne 1 ] ||
+     ! grep -Eq '^terravox: [A-Z]+\.DAT(\.spare)?: [a-z ]+: No space left on device$' "$work/err"; then
+    fail "$label: message is not one line naming the file: $(cat "$work/err")"
+  fi
+  mount -o remount,size=64m "$disk"
+  (cd "$disk" && timeout 60 "$terravox" --headless --turns 3 --seed 9 --lineage >/dev/null 2>"$work/err2")
+  status=$?
+  (cd "$disk" && "$terravox" --phylogeny-csv "$work/p.csv" >/dev/null 2>>"$work/err2")
+  exported=$?
+  if [ "$status" -ne 0 ] || [ "$exported" -ne 0 ]; then fail "$label: next start: status $status, $exported: $(cat "$work/err2")"
+  else
+    # Whoever the lineage holds alive is an animal or an egg of BIOSTAT.DAT, and no more.
+    living=$(sed 1d "$work/p.csv" | sed 's/"[^"]*"/L/' | awk -F, '$4 == "" { print $5 }' | sort -n | tr '\n' ' ')
+    stored=$(od -An -v -tu1 -w9 "$disk/BIOSTAT.DAT" | awk '$5 == 2 || $5 == 3 { print NR - 1 }' | sort -n | tr '\n' ' ')
+    if [ "$living" != "$stored" ]; then fail "$label: living lives in slots $living, animals and eggs in $stored"
+    else echo "ok    $label: $(cat "$work/err") then the lineage goes on"; fi
+  fi
+done
 [ "$failures" -eq 0 ] || exit 1
