@@ -226,7 +226,8 @@ void SenseInputs(World& world, int i, const std::uint8_t* acting) {
         if (r < 4) {
             const std::uint8_t* other = world.PeekBrain(unit, world.otherBuffer);
             for (int k = 0; k < 4; ++k) s[26 + g + k] = other[(252 + k) * kNeuronBytes];
-            s[11 + g] = kernels::BrainDifference(acting, other);
+            s[11 + g] = world.index.Valid() ? world.brainWiring.Difference(i, acting, unit, other)
+                                       : kernels::BrainDifference(acting, other);
         } else {
             s[11 + g] = u.variety;
         }

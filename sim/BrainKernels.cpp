@@ -54,12 +54,6 @@ inline void RunActive(std::uint8_t* brain, const std::uint64_t* bits, int words)
     }
 }
 
-inline std::uint8_t OutputDifferences(const std::uint8_t* a, const std::uint8_t* b) {
-    int n = 0;
-    for (int k = 252; k < kNeurons; ++k) n += a[k * kNeuronBytes] != b[k * kNeuronBytes];
-    return static_cast<std::uint8_t>(n);
-}
-
 constexpr std::uint64_t kMix1 = 0xBF58476D1CE4E5B9ULL;
 constexpr std::uint64_t kMix2 = 0x94D049BB133111EBULL;
 
@@ -74,15 +68,15 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 #if HWY_TARGET == HWY_SCALAR
 // One lane cannot hold the bit masks and byte narrowing below; this target keeps the plain loops.
-std::uint8_t BrainDifferenceImpl(const std::uint8_t* a, const std::uint8_t* b) {
-    int n = shared::OutputDifferences(a, b);
+int WiringDifferenceImpl(const std::uint8_t* a, const std::uint8_t* b) {
+    int n = 0;
     for (int p = 0; p < kBrainBytes; ++p) {
         const int at = p % kNeuronBytes;
         if (at == 0) continue;
         const int code = at % 2 == 0 ? p : p + 1;
         if (((a[code] | b[code]) & 15) != 0 && a[p] != b[p]) ++n;
     }
-    return static_cast<std::uint8_t>(std::min(n, 255));
+    return n;
 }
 
 void RecombineImpl(std::uint64_t& state, const std::uint8_t* parent, const std::uint8_t* mate, std::uint8_t* child) {
@@ -110,7 +104,7 @@ void EvaluateBrainImpl(std::uint8_t* brain) {
 // A connection counts when it is on in either brain: its target differs, its code differs. The
 // code of target byte p is byte p + 1, so a second load one byte further lines the codes up with
 // the targets (it reads the first byte of the secondary brain, which is masked off).
-std::uint8_t BrainDifferenceImpl(const std::uint8_t* a, const std::uint8_t* b) {
+int WiringDifferenceImpl(const std::uint8_t* a, const std::uint8_t* b) {
     const hn::ScalableTag<std::uint8_t> d;
     const std::size_t lanes = hn::Lanes(d);
     const auto operatorBits = hn::Set(d, 15);
@@ -127,8 +121,7 @@ std::uint8_t BrainDifferenceImpl(const std::uint8_t* a, const std::uint8_t* b) {
         const auto counted = hn::Or(hn::And(isCode, onHere), hn::And(isTarget, onNext));
         count += hn::CountTrue(d, hn::And(counted, hn::Ne(va, vb)));
     }
-    count += shared::OutputDifferences(a, b);
-    return static_cast<std::uint8_t>(std::min<std::size_t>(count, 255));
+    return static_cast<int>(count);
 }
 
 // The low 64 bits of x * m in every lane, from 32-bit products where there is no 64-bit multiply.
@@ -206,12 +199,16 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace sim::kernels {
 
-HWY_EXPORT(BrainDifferenceImpl);
+HWY_EXPORT(WiringDifferenceImpl);
 HWY_EXPORT(RecombineImpl);
 HWY_EXPORT(EvaluateBrainImpl);
 
+int WiringDifference(const std::uint8_t* a, const std::uint8_t* b) {
+    return HWY_DYNAMIC_DISPATCH(WiringDifferenceImpl)(a, b);
+}
+
 std::uint8_t BrainDifference(const std::uint8_t* a, const std::uint8_t* b) {
-    return HWY_DYNAMIC_DISPATCH(BrainDifferenceImpl)(a, b);
+    return static_cast<std::uint8_t>(std::min(WiringDifference(a, b) + OutputDifferences(a, b), 255));
 }
 
 void Recombine(std::uint64_t& randomState, const std::uint8_t* parent, const std::uint8_t* mate,

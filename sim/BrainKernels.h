@@ -10,8 +10,17 @@
 
 namespace sim::kernels {
 
-// Differences between the primary brains of two whole records (4,608 bytes each), 0..255.
+// Differences between the primary brains of two whole records (4,608 bytes each), 0..255: the
+// wiring part plus the outputs that differ.
 std::uint8_t BrainDifference(const std::uint8_t* a, const std::uint8_t* b);
+// Connection targets and codes that differ where the connection is on in either brain, 0..2,048.
+int WiringDifference(const std::uint8_t* a, const std::uint8_t* b);
+// The output neurons (252..255) whose values differ.
+inline int OutputDifferences(const std::uint8_t* a, const std::uint8_t* b) {
+    int n = 0;
+    for (int k = 252; k < 256; ++k) n += a[k * 9] != b[k * 9];
+    return n;
+}
 // The child record from the two parent records; draws 2,304 numbers from the generator whose
 // state is given, in the same order and with the same values as one draw per byte.
 void Recombine(std::uint64_t& randomState, const std::uint8_t* parent, const std::uint8_t* mate,

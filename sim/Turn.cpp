@@ -224,6 +224,7 @@ bool RunTurn(World& world, TurnHost& host) {
     const std::uint64_t ticksSince = PhaseTicksNow();
     BeginTurn(world, host);
     if (world.useIndex) world.index.Build(world.units);
+    world.brainWiring.Follow(world.brains);
     const int last = world.maxUnit;
     bool stopped = false;
     for (int i = 0; i <= last; ++i) {

@@ -36,6 +36,7 @@ void World::Resize(std::int16_t newMaxUnit) {
     units.assign(static_cast<std::size_t>(maxUnit) + 1, BioUnit{});
     interactions.assign(static_cast<std::size_t>(maxUnit) + 1, InteractionRow{});
     index.Invalidate();
+    brainWiring.Clear();
 }
 
 int ClampUnits(long long requested) {

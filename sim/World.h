@@ -9,6 +9,7 @@
 
 #include "sim/Random.h"
 #include "sim/SpatialIndex.h"
+#include "sim/WiringCache.h"
 
 namespace sim {
 
@@ -162,7 +163,7 @@ public:
     // Valid only while RunTurn walks the units; every change of a unit's position or kind
     // during the turn goes through Moved().
     SpatialIndex index;
-    bool useIndex = true;  // false: every scan walks the whole table (the plain form, for checks)
+    bool useIndex = true;  // false: every scan walks the whole table and nothing is cached (the plain form, for checks)
     void Moved(int i) {
         if (index.Valid()) index.Update(i, units[static_cast<std::size_t>(i)]);
     }
@@ -186,7 +187,14 @@ public:
         brains->Read(BrainRecordNumber(slot), scratch);
         return scratch.bytes.data();
     }
-    void WriteBrain(int slot, const BrainRecord& from) { brains->Write(BrainRecordNumber(slot), from); }
+    // Every change of a record's connections goes through here, so that the cached brain
+    // differences know of it.
+    void WriteBrain(int slot, const BrainRecord& from) {
+        brainWiring.Written(slot);
+        brains->Write(BrainRecordNumber(slot), from);
+    }
+    // Brain differences by pair of records, kept between turns; used with the position index.
+    WiringCache brainWiring;
 
     static std::int32_t BrainRecordNumber(int slot) { return slot + 1; }
 };
