@@ -13,6 +13,7 @@
 #include "sim/Bearings.h"
 #include "sim/BrainKernels.h"
 #include "sim/PhaseTicks.h"
+#include "sim/WiringCache.h"
 #include "sim/World.h"
 #include "tests/sim/PlainBrains.h"
 #include "tests/support/MemoryBrains.h"
@@ -76,6 +77,20 @@ void BrainDifferenceKernel(benchmark::State& state, std::int64_t target) {
         i += 2;
     }
 }
+
+// Now, in the turn: the wiring part kept per pair of records between writes, only the outputs
+// compared afresh (every call here is a hit, as for neighbours whose records were not written).
+void BM_BrainDifference_Cached(benchmark::State& state) {
+    const Brains& b = TheBrains();
+    sim::WiringCache cache;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const int slot = static_cast<int>(i % b.records.size());
+        benchmark::DoNotOptimize(cache.Difference(slot, b[i].bytes.data(), slot + 1, b[i + 1].bytes.data()));
+        i += 2;
+    }
+}
+BENCHMARK(BM_BrainDifference_Cached);
 
 // Floor: differing bytes of the two primary brains, nothing else.
 void BM_BrainDifference_Floor(benchmark::State& state) {
