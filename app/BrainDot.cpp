@@ -10,8 +10,6 @@
 namespace app {
 namespace {
 
-constexpr int kSensors = 34;
-constexpr int kFirstOutput = 252;
 
 std::string Trimmed(std::string name) {
     while (!name.empty() && name.back() == ' ') name.pop_back();
@@ -41,14 +39,31 @@ std::string NeuronRole(int n) {
     static const std::array<const char*, 4> kEggInputs = {"direction", "distance", "energy", "variety"};
     static const std::array<const char*, 4> kOutputs = {"attack", "direction", "speed", "lay egg"};
     auto nth = [](int which) { return std::string(which == 0 ? "nearest " : "second-nearest "); };
-    if (n == 0) return "own energy";
-    if (n <= 3) return std::string("own age: ") + (n == 1 ? "high" : n == 2 ? "middle" : "low") + " byte";
-    if (n <= 7) return nth((n - 4) / 2) + "autotroph: " + ((n - 4) % 2 == 0 ? "direction" : "distance");
-    if (n <= 15) return nth((n - 8) / 4) + "animal: " + kAnimalInputs[static_cast<std::size_t>((n - 8) % 4)];
-    if (n <= 23) return nth((n - 16) / 4) + "egg: " + kEggInputs[static_cast<std::size_t>((n - 16) % 4)];
-    if (n <= 25) return nth(n - 24) + "autotroph: energy";
-    if (n <= 33) return nth((n - 26) / 4) + "animal's " + kOutputs[static_cast<std::size_t>((n - 26) % 4)];
-    if (n >= kFirstOutput && n <= sim::kLastNeuron) return std::string("output: ") + kOutputs[static_cast<std::size_t>(n - kFirstOutput)];
+    using namespace sim;
+    if (n == SensorEnergy) return "own energy";
+    if (n < SensorAutotrophs) {
+        const int byte = n - SensorAge;
+        return std::string("own age: ") + (byte == 0 ? "high" : byte == 1 ? "middle" : "low") + " byte";
+    }
+    if (n < SensorAnimals) {
+        const int k = n - SensorAutotrophs;
+        return nth(k / 2) + "autotroph: " + (k % 2 == 0 ? "direction" : "distance");
+    }
+    if (n < SensorEggs) {
+        const int k = n - SensorAnimals;
+        return nth(k / 4) + "animal: " + kAnimalInputs[static_cast<std::size_t>(k % 4)];
+    }
+    if (n < SensorAutotrophEnergy) {
+        const int k = n - SensorEggs;
+        return nth(k / 4) + "egg: " + kEggInputs[static_cast<std::size_t>(k % 4)];
+    }
+    if (n < SensorAnimalOutputs) return nth(n - SensorAutotrophEnergy) + "autotroph: energy";
+    if (n < kSensorNeurons) {
+        const int k = n - SensorAnimalOutputs;
+        return nth(k / 4) + "animal's " + kOutputs[static_cast<std::size_t>(k % 4)];
+    }
+    if (n >= OutputAttack && n <= kLastNeuron)
+        return std::string("output: ") + kOutputs[static_cast<std::size_t>(n - OutputAttack)];
     return {};
 }
 
@@ -83,10 +98,10 @@ std::string BrainDot(const std::uint8_t* primary, const std::string& title) {
         const std::string role = NeuronRole(n);
         std::string line = "  n" + std::to_string(n) + " [label=" +
                            Quoted({std::to_string(n), role, "value " + std::to_string(value)});
-        if (n < kSensors) {
+        if (n < sim::kSensorNeurons) {
             line += ", shape=box, style=filled, fillcolor=\"#cfe3ff\", class=sensor];\n";
             sensors += line;
-        } else if (n >= kFirstOutput) {
+        } else if (n >= sim::OutputAttack) {
             line += ", shape=doubleoctagon, style=filled, fillcolor=\"#ffd9b3\", class=output];\n";
             outputs += line;
         } else {

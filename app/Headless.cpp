@@ -96,7 +96,7 @@ int RunHeadless(const Options& options, const std::vector<PassDuty*>& duties) {
     try {
         bool graphView = false;
         if (session.ContinueStored(graphView)) {
-            if (world.viewMode == 2) world.viewMode = -1;  // nobody is there to unpause it
+            if (world.Paused()) world.viewMode = sim::ViewMode::World;  // nobody is there to unpause it
         } else {
             session.CreateNew(options.units.value_or(kDefaultUnits));
         }

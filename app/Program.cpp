@@ -34,12 +34,12 @@ bool ExecuteCommand(const std::string& key, Screen& screen, sim::World& world, W
         gui::WaitMouseRelease(screen.Context());
     };
     if (key == "V" || key == "v") {
-        world.viewMode = -1;
+        world.viewMode = sim::ViewMode::World;
         DrawMainScreen(screen);
     } else if (key == "G" || key == "g") {
-        world.viewMode = 0;
+        world.viewMode = sim::ViewMode::Graph;
     } else if (key == "P" || key == "p") {
-        world.viewMode = 2;
+        world.viewMode = sim::ViewMode::Paused;
         DrawMainScreen(screen);
     } else if (key == "T") {
         mutation(-10);
@@ -71,7 +71,7 @@ void DispatchClick(Screen& screen, WorldSession& session, ScreenHost& host, Edit
                           context.mouseY + (centred ? cursor.HeightWord() / 2 : 0));
         // It ends on the world view's picture: in the graph view the graph comes back at the end
         // of the next turn, as "G" brings it, not only at the next tenth turn.
-        if (session.World().viewMode == 0) host.keyCommand = "G";
+        if (session.World().InGraphView()) host.keyCommand = "G";
         return;
     }
     host.keyCommand = PanelButtonKey(button);
@@ -97,7 +97,7 @@ bool SelectWorld(Screen& screen, WorldSession& session, ScreenHost& host, const 
         bool graphView = false;
         session.ContinueStored(graphView);
         if (graphView) host.keyCommand = "G";
-        if (options.Batch() && world.viewMode == 2) world.viewMode = -1;  // nobody is there to unpause it
+        if (options.Batch() && world.Paused()) world.viewMode = sim::ViewMode::World;  // nobody is there to unpause it
         return true;
     }
     // A number given beforehand answers the question: nothing to show.
@@ -127,7 +127,7 @@ public:
         if (!ExecuteCommand(host_.keyCommand, screen_, world, session_)) return false;
         // The help ends on the world view's picture: in the graph view the graph comes back at the
         // end of the next turn, as "G" brings it, not only at the next tenth turn.
-        if (IsHelpKey(host_.keyCommand) && world.viewMode == 0) host_.keyCommand = "G";
+        if (IsHelpKey(host_.keyCommand) && world.InGraphView()) host_.keyCommand = "G";
         screen_.Present();
         platform::Machine& machine = gfx::MachineOf(screen_.Context());
         // A paused world only redraws itself: in a window, no need to do so faster than the screen.

@@ -205,12 +205,20 @@ void CheckSize(const char* file, std::int64_t actual, std::int64_t expected, con
                              std::to_string(expected) + why);
 }
 
+// BIOSTAT.DAT holds the unit records as they stand in memory.
+std::size_t StoredUnits(std::string_view biostat) { return biostat.size() / sizeof(sim::BioUnit); }
+sim::BioUnit StoredUnit(std::string_view biostat, std::size_t i) {
+    sim::BioUnit unit;
+    std::memcpy(&unit, biostat.data() + i * sizeof unit, sizeof unit);
+    return unit;
+}
+
 // Every animal and egg of the unit table has its brain record in BRAINS.DAT: a shorter file would
 // give them zero brains from then on.
 void CheckBrainsCover(const fs::path& brains, std::string_view biostat) {
     int withBrain = 0, last = -1;
-    for (std::size_t i = 0; i * 9 < biostat.size(); ++i) {
-        const int kind = static_cast<std::uint8_t>(biostat[i * 9 + 4]);
+    for (std::size_t i = 0; i < StoredUnits(biostat); ++i) {
+        const int kind = StoredUnit(biostat, i).kind;
         if (kind == sim::AdultAnimal || kind == sim::AnimalEgg) {
             ++withBrain;
             last = static_cast<int>(i);
@@ -225,8 +233,8 @@ void CheckBrainsCover(const fs::path& brains, std::string_view biostat) {
     }
     if (st.st_size >= needed) return;
     int missing = 0;
-    for (std::size_t i = 0; i * 9 < biostat.size(); ++i) {
-        const int kind = static_cast<std::uint8_t>(biostat[i * 9 + 4]);
+    for (std::size_t i = 0; i < StoredUnits(biostat); ++i) {
+        const int kind = StoredUnit(biostat, i).kind;
         if ((kind == sim::AdultAnimal || kind == sim::AnimalEgg) &&
             static_cast<std::int64_t>(i + 1) * sim::kRecordBytes > st.st_size)
             ++missing;
@@ -393,7 +401,7 @@ void RefuseLostWorld(const fs::path& dir) {
                                  ", so it cannot tell whether the world ran" + advice);
         // A set-up's first saves hold counts in the two newest rows at most; older rows fill as
         // turns pass.
-        constexpr std::size_t kSetUpBytes = 2 * 3 * 2;
+        constexpr std::size_t kSetUpBytes = 2 * kHistoryRowBytes;
         if (std::string_view(history).substr(0, history.size() - kSetUpBytes).find_first_not_of('\0') !=
             std::string_view::npos)
             throw WorldFileError(lost + " (HISTORY.DAT holds its turns)" + advice);
@@ -430,7 +438,7 @@ std::string FormatEnvironLine(std::int64_t value) {
 
 std::string EnvironText(const sim::World& world) {
     return FormatEnvironLine(world.turn) + FormatEnvironLine(world.mutationCount) + FormatEnvironLine(world.maxUnit) +
-           FormatEnvironLine(world.viewMode) + FormatEnvironLine(world.LastExtinctionTurn());
+           FormatEnvironLine(static_cast<std::int16_t>(world.viewMode)) + FormatEnvironLine(world.LastExtinctionTurn());
 }
 
 std::string BiostatBytes(const sim::World& world) {
@@ -441,7 +449,7 @@ std::string HistoryBytes(const sim::HistoryTable& history) {
     std::string bytes;
     bytes.reserve(kHistoryFileBytes);
     for (const auto& row : history)
-        for (int k = 1; k <= 3; ++k) {
+        for (int k = sim::Autotroph; k <= sim::AnimalEgg; ++k) {
             const auto v = static_cast<std::uint16_t>(row[k]);
             bytes.push_back(static_cast<char>(v & 0xFF));
             bytes.push_back(static_cast<char>(v >> 8));
@@ -464,16 +472,19 @@ bool LoadWorld(sim::World& world, const fs::path& dir) {
     CheckRange("turn", env.turn, 0, sim::kTurnLimit);
     CheckRange("mutation count", env.mutationCount, 0, 255);
     CheckRange("maxUnit", env.maxUnit, sim::kMinUnits, sim::kMaxUnits);
-    if (env.viewMode != -1 && env.viewMode != 0 && env.viewMode != 2)
+    auto stored = [](sim::ViewMode mode) { return static_cast<std::int64_t>(mode); };
+    if (env.viewMode != stored(sim::ViewMode::World) && env.viewMode != stored(sim::ViewMode::Graph) &&
+        env.viewMode != stored(sim::ViewMode::Paused))
         throw WorldFileError(std::string(kEnvironFile) + ": view mode " + std::to_string(env.viewMode) +
                              " is not -1, 0 or 2");
     CheckRange("last extinction", env.lastExtinction, INT32_MIN, INT32_MAX);
-    const std::string biostat = ReadWorldFile(dir / kBiostatFile, (env.maxUnit + 1) * 9, size);
-    CheckSize(kBiostatFile, size, (env.maxUnit + 1) * 9,
+    const std::int64_t biostatBytes = (env.maxUnit + 1) * static_cast<std::int64_t>(sizeof(sim::BioUnit));
+    const std::string biostat = ReadWorldFile(dir / kBiostatFile, biostatBytes, size);
+    CheckSize(kBiostatFile, size, biostatBytes,
               " for " + std::to_string(env.maxUnit) + " units");
     // Every slot, used or free, holds a position inside the field from its first placing on.
-    for (std::size_t i = 0; i * 9 < biostat.size(); ++i) {
-        const int row = static_cast<std::uint8_t>(biostat[i * 9 + 1]);
+    for (std::size_t i = 0; i < StoredUnits(biostat); ++i) {
+        const int row = StoredUnit(biostat, i).y;
         if (row > sim::kWorldHeight - 1)
             throw WorldFileError(std::string(kBiostatFile) + ": unit " + std::to_string(i) + " stands on row " +
                                  std::to_string(row) + ", outside 0.." + std::to_string(sim::kWorldHeight - 1));
@@ -482,19 +493,19 @@ bool LoadWorld(sim::World& world, const fs::path& dir) {
     CheckBrainsCover(dir / kBrainsFile, biostat);
 
     for (int r = 0; r < sim::kHistoryRows; ++r)
-        for (int k = 1; k <= 3; ++k) {
-            const std::size_t at = (static_cast<std::size_t>(r) * 3 + (k - 1)) * 2;
+        for (int k = sim::Autotroph; k <= sim::AnimalEgg; ++k) {
+            const std::size_t at = static_cast<std::size_t>(r * kHistoryRowBytes + (k - sim::Autotroph) * 2);
             const auto low = static_cast<std::uint8_t>(history[at]);
             const auto high = static_cast<std::uint8_t>(history[at + 1]);
             world.history[r][k] = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
         }
     world.turn = static_cast<std::int32_t>(env.turn);
     world.mutationCount = static_cast<std::int16_t>(env.mutationCount);
-    world.viewMode = static_cast<std::int16_t>(env.viewMode);
+    world.viewMode = static_cast<sim::ViewMode>(env.viewMode);
     world.worldStats[sim::LastExtinction] = env.lastExtinction;
     world.Resize(static_cast<std::int16_t>(env.maxUnit));
     std::memcpy(world.units.data(), biostat.data(), biostat.size());
-    return world.viewMode == 0;
+    return world.InGraphView();
 }
 
 void SaveTurnFiles(const sim::World& world, const fs::path& dir) {

@@ -17,7 +17,11 @@ inline constexpr const char* kBiostatFile = "BIOSTAT.DAT";
 inline constexpr const char* kEnvironFile = "ENVIRON.DAT";
 inline constexpr const char* kHistoryFile = "HISTORY.DAT";
 inline constexpr const char* kQuitFile = "QUIT.TMP";
-inline constexpr std::int64_t kHistoryFileBytes = sim::kHistoryRows * 3 * 2;  // 15,306
+// HISTORY.DAT keeps, row by row, the counts of autotrophs, adult animals and eggs as 16-bit
+// little-endian numbers.
+inline constexpr int kHistorySeries = sim::AnimalEgg - sim::Autotroph + 1;
+inline constexpr std::int64_t kHistoryRowBytes = kHistorySeries * sizeof(std::int16_t);
+inline constexpr std::int64_t kHistoryFileBytes = sim::kHistoryRows * kHistoryRowBytes;  // 15,306
 
 // A world file that cannot be used; what() is one line naming the file and the problem.
 class WorldFileError : public std::runtime_error {

@@ -19,7 +19,7 @@ int Clamp(int value, int low, int high) { return value < low ? low : value > hig
 void InteractionScanAll(World& world, int i, const std::uint8_t* acting) {
     const BioUnit& self = world.units[i];
     InteractionRow& mine = world.interactions[i];
-    const int attack = acting[252 * kNeuronBytes];
+    const int attack = NeuronValue(acting, OutputAttack);
     for (int j = 0; j <= world.maxUnit; ++j) {
         const BioUnit& other = world.units[j];
         const int kind = other.kind;
@@ -44,11 +44,12 @@ void SensePrepare(World& world, int i) {
     const BioUnit& self = world.units[i];
     auto& s = world.sensorValues;
     s.fill(0);
-    for (int index : {5, 7, 9, 13, 17, 21}) s[index] = 255;
-    s[0] = self.energy;
-    s[1] = self.age[0];
-    s[2] = self.age[1];
-    s[3] = self.age[2];
+    // Every distance reads "none within reach" until a unit is found.
+    for (int distance : {SensorAutotrophs + 1, SensorAutotrophs + 3, SensorAnimals + 1, SensorAnimals + 5,
+                         SensorEggs + 1, SensorEggs + 5})
+        s[distance] = 255;
+    s[SensorEnergy] = self.energy;
+    for (int k = 0; k < 3; ++k) s[SensorAge + k] = self.age[k];
     for (NearestRow& row : world.nearest) row.distance = 255;
 }
 
@@ -57,7 +58,7 @@ void SensePrepare(World& world, int i) {
 void InteractionScanByIndex(World& world, int i, const std::uint8_t* acting) {
     const BioUnit& self = world.units[i];
     InteractionRow& mine = world.interactions[i];
-    const int attack = acting[252 * kNeuronBytes];
+    const int attack = NeuronValue(acting, OutputAttack);
     const SpatialIndex& index = world.index;
     const int sx = self.x, sy = self.y;
     const int x0 = sx < 2 ? 0 : sx - 2, x1 = sx > 253 ? 255 : sx + 2;
@@ -212,24 +213,25 @@ void SenseInputs(World& world, int i, const std::uint8_t* acting) {
     auto direction = [&](const BioUnit& u) { return BearingCode(u.x - self.x, u.y - self.y); };
     for (int r = 0; r < 2; ++r) {
         const BioUnit& u = world.units[nearest[r].unit];
-        s[4 + 2 * r] = direction(u);
-        s[5 + 2 * r] = nearest[r].distance;
-        s[24 + r] = u.energy;
+        s[SensorAutotrophs + 2 * r] = direction(u);
+        s[SensorAutotrophs + 2 * r + 1] = nearest[r].distance;
+        s[SensorAutotrophEnergy + r] = u.energy;
     }
+    // The rows of the adult animals, then of the eggs, four sensors each.
     for (int r = 2; r < 6; ++r) {
         const int g = 4 * (r - 2);
         const int unit = nearest[r].unit;
         const BioUnit& u = world.units[unit];
-        s[8 + g] = direction(u);
-        s[9 + g] = nearest[r].distance;
-        s[10 + g] = u.energy;
+        s[SensorAnimals + g] = direction(u);
+        s[SensorAnimals + g + 1] = nearest[r].distance;
+        s[SensorAnimals + g + 2] = u.energy;
         if (r < 4) {
             const std::uint8_t* other = world.PeekBrain(unit, world.otherBuffer);
-            for (int k = 0; k < 4; ++k) s[26 + g + k] = other[(252 + k) * kNeuronBytes];
-            s[11 + g] = world.index.Valid() ? world.brainWiring.Difference(i, acting, unit, other)
-                                       : kernels::BrainDifference(acting, other);
+            for (int k = 0; k < kOutputNeurons; ++k) s[SensorAnimalOutputs + g + k] = NeuronValue(other, OutputAttack + k);
+            s[SensorAnimals + g + 3] = world.index.Valid() ? world.brainWiring.Difference(i, acting, unit, other)
+                                                   : kernels::BrainDifference(acting, other);
         } else {
-            s[11 + g] = u.variety;
+            s[SensorAnimals + g + 3] = u.variety;
         }
     }
 }
@@ -244,29 +246,29 @@ void Sense(World& world, int i, const std::uint8_t* acting) {
 }
 
 // The four outputs, attack, direction, speed and lay-egg, as the drawing needs them.
-using Outputs = std::array<std::uint8_t, 4>;
+using Outputs = std::array<std::uint8_t, kOutputNeurons>;
 Outputs OutputsOf(const std::uint8_t* record) {
-    return {record[252 * kNeuronBytes], record[253 * kNeuronBytes], record[254 * kNeuronBytes],
-            record[255 * kNeuronBytes]};
+    return {NeuronValue(record, OutputAttack), NeuronValue(record, OutputDirection), NeuronValue(record, OutputSpeed),
+            NeuronValue(record, OutputLayEgg)};
 }
 
 void Draw(World& world, TurnHost& host, int i, const Outputs& outputs) {
     const BioUnit& u = world.units[i];
-    if (world.viewMode == 0 || u.energy == 0) return;
+    if (world.InGraphView() || u.energy == 0) return;
     const int colour = 15 - u.variety;
     if (colour != world.cachedColour) {
         host.RecolourSprites(colour);
         world.cachedColour = static_cast<std::int16_t>(colour);
     }
-    auto output = [&](int neuron) { return outputs[static_cast<std::size_t>(neuron - 252)]; };
+    auto output = [&](int neuron) { return outputs[static_cast<std::size_t>(neuron - OutputAttack)]; };
     AnimalLook look;
     look.x = u.x;
     look.y = u.y;
-    look.frame = output(254) == 0 ? 16 : 16 + world.walkPhase;
-    look.rotation = 360 - CodeToDeg(output(253));
+    look.frame = output(OutputSpeed) == 0 ? 16 : 16 + world.walkPhase;
+    look.rotation = 360 - CodeToDeg(output(OutputDirection));
     look.energyBar = static_cast<int>(std::nearbyint(u.energy / 25.5));
-    look.energyColour = output(255) == 0 ? kBarColours[1] : kBarColours[2];
-    look.attackBar = static_cast<int>(std::nearbyint(output(252) / 25.5));
+    look.energyColour = output(OutputLayEgg) == 0 ? kBarColours[1] : kBarColours[2];
+    look.attackBar = static_cast<int>(std::nearbyint(output(OutputAttack) / 25.5));
     host.DrawAnimal(look);
 }
 
@@ -288,7 +290,7 @@ void ProcessAnimal(World& world, TurnHost& host, int i) {
         Draw(world, host, i, OutputsOf(acting));
         return;
     }
-    ++world.kindCounts[2];
+    ++world.kindCounts[AdultAnimal];
 
     const auto t0 = PhaseTicksNow();
     InteractionScan(world, i, acting);
@@ -296,14 +298,14 @@ void ProcessAnimal(World& world, TurnHost& host, int i) {
     Sense(world, i, acting);
     const auto t2 = PhaseTicksNow();
 
-    for (int n = 0; n < 34; ++n) acting[n * kNeuronBytes] = static_cast<std::uint8_t>(world.sensorValues[n]);
+    for (int n = 0; n < kSensorNeurons; ++n) acting[n * kNeuronBytes] = static_cast<std::uint8_t>(world.sensorValues[n]);
     EvaluateBrain(acting);
     if (!lent) world.WriteBrain(i, world.actingBuffer);
     const auto t3 = PhaseTicksNow();
 
     BioUnit& u = world.units[i];
-    const int speed = acting[254 * kNeuronBytes];
-    const int theta = CodeToDeg(acting[253 * kNeuronBytes]);
+    const int speed = NeuronValue(acting, OutputSpeed);
+    const int theta = CodeToDeg(NeuronValue(acting, OutputDirection));
     u.headingOrTimer = static_cast<std::uint8_t>(DegToCode(theta));
     if (speed > 0) {
         const auto& sine = geometry::SineTable();

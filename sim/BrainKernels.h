@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sim/Brain.h"
+#include "sim/World.h"
 
 namespace sim::kernels {
 
@@ -15,10 +16,10 @@ namespace sim::kernels {
 std::uint8_t BrainDifference(const std::uint8_t* a, const std::uint8_t* b);
 // Connection targets and codes that differ where the connection is on in either brain, 0..2,048.
 int WiringDifference(const std::uint8_t* a, const std::uint8_t* b);
-// The output neurons (252..255) whose values differ.
+// The output neurons whose values differ.
 inline int OutputDifferences(const std::uint8_t* a, const std::uint8_t* b) {
     int n = 0;
-    for (int k = 252; k < 256; ++k) n += a[k * 9] != b[k * 9];
+    for (int k = OutputAttack; k < OutputAttack + kOutputNeurons; ++k) n += NeuronValue(a, k) != NeuronValue(b, k);
     return n;
 }
 // The child record from the two parent records; draws 2,304 numbers from the generator whose

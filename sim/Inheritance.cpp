@@ -47,21 +47,21 @@ void MakeFounderEgg(World& world, int slot) {
         brain.Target(neuron, connection) = static_cast<std::uint8_t>(target);
         brain.Code(neuron, connection) = static_cast<std::uint8_t>(code);
     };
-    wire(0, 1, 44, 1);
-    wire(4, 0, 140, 1);
-    wire(5, 0, 60, 1);
-    wire(8, 0, 128, 1);
+    wire(SensorEnergy, 1, 44, 1);
+    wire(SensorAutotrophs, 0, 140, 1);
+    wire(SensorAutotrophs + 1, 0, 60, 1);
+    wire(SensorAnimals, 0, 128, 1);
     brain.Value(42) = static_cast<std::uint8_t>(r.Below(70) + 150);
     wire(42, 1, 44, 11);
     wire(44, 0, 100, 1);
     brain.Value(53) = 0;
-    wire(53, 0, 253, 1);
+    wire(53, 0, OutputDirection, 1);
     wire(100, 0, 115, 17);
     wire(100, 1, 118, 1);
     wire(115, 0, 128, 161);
     wire(118, 0, 140, 161);
-    wire(128, 0, 253, 2);
-    wire(140, 0, 253, 2);
+    wire(128, 0, OutputDirection, 2);
+    wire(140, 0, OutputDirection, 2);
     brain.Value(50) = static_cast<std::uint8_t>(r.Below(100) + 30);
     wire(50, 0, 60, 11);
     wire(60, 0, 70, 225);
@@ -69,13 +69,13 @@ void MakeFounderEgg(World& world, int slot) {
     brain.Value(80) = static_cast<std::uint8_t>(r.Below(2));
     wire(80, 0, 120, 2);
     wire(120, 0, 200, 193);
-    wire(200, 0, 254, 225);
-    wire(11, 0, 40, 1);
+    wire(200, 0, OutputSpeed, 225);
+    wire(SensorAnimals + 3, 0, 40, 1);
     wire(40, 0, 220, 1);
-    wire(220, 0, 252, 1);
-    wire(0, 0, 150, 1);
+    wire(220, 0, OutputAttack, 1);
+    wire(SensorEnergy, 0, 150, 1);
     wire(42, 0, 150, 10);
-    wire(150, 0, 255, 1);
+    wire(150, 0, OutputLayEgg, 1);
     std::copy(world.actingBuffer.Primary(), world.actingBuffer.Primary() + kBrainBytes,
               world.actingBuffer.Secondary());
     world.WriteBrain(slot, world.actingBuffer);
@@ -84,7 +84,7 @@ void MakeFounderEgg(World& world, int slot) {
 void TryLayEgg(World& world, int i) { TryLayEgg(world, i, world.actingBuffer.bytes.data()); }
 
 void TryLayEgg(World& world, int i, const std::uint8_t* parentRecord) {
-    const int layEgg = parentRecord[255 * kNeuronBytes];
+    const int layEgg = NeuronValue(parentRecord, OutputLayEgg);
     if (layEgg == 0) return;
     BioUnit& parent = world.units[i];
     int mate = -1;

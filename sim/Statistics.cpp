@@ -14,7 +14,7 @@ void StoreTurnCounts(World& world) {
 
 void AdvanceHistory(World& world, TurnHost& host) {
     if (world.turn % 10 == 0) {
-        if (world.viewMode == 0) {
+        if (world.InGraphView()) {
             const double scale = static_cast<float>(199.0 / world.maxUnit);
             for (int r = 0; r < kHistoryRows; ++r) {
                 const int x = r / 10;
@@ -38,9 +38,10 @@ void AdvanceHistory(World& world, TurnHost& host) {
 StatisticTexts MakeStatisticTexts(const World& world) {
     StatisticTexts s;
     s.texts[0] = std::to_string(world.worldStats[EldestAge]);
-    if (world.kindCounts[2] > 0) s.texts[1] = std::to_string(world.worldStats[AgeSum] / world.kindCounts[2]);
-    if (world.kindCounts[1] > 0) {
-        const double mean = std::floor(static_cast<double>(world.worldStats[GrowthSum]) / world.kindCounts[1] * 10) / 10;
+    if (world.kindCounts[AdultAnimal] > 0)
+        s.texts[1] = std::to_string(world.worldStats[AgeSum] / world.kindCounts[AdultAnimal]);
+    if (world.kindCounts[Autotroph] > 0) {
+        const double mean = std::floor(static_cast<double>(world.worldStats[GrowthSum]) / world.kindCounts[Autotroph] * 10) / 10;
         char buffer[32];
         std::snprintf(buffer, sizeof buffer, "%.1f", mean);
         std::string text = buffer;
@@ -57,7 +58,7 @@ TurnTiming MakeTurnTiming(const World& world, double now) {
     t.milliseconds = static_cast<std::int32_t>(std::nearbyint((now - world.turnStart) * 1000));
     if (t.milliseconds > 0) {
         t.hasRate = true;
-        t.animalsPerSecond = static_cast<std::int32_t>(std::nearbyint(world.kindCounts[2] / (t.milliseconds / 1000.0)));
+        t.animalsPerSecond = static_cast<std::int32_t>(std::nearbyint(world.kindCounts[AdultAnimal] / (t.milliseconds / 1000.0)));
     }
     return t;
 }

@@ -77,7 +77,7 @@ void ProcessAutotroph(World& world, TurnHost& host, int i) {
     const int k = u.variety;
     world.worldStats[GrowthSum] += k;
     if (world.Paused()) return;
-    ++world.kindCounts[1];
+    ++world.kindCounts[Autotroph];
     const int e = u.energy + 1;
     int frame;
     bool seed = false;
@@ -92,7 +92,7 @@ void ProcessAutotroph(World& world, TurnHost& host, int i) {
         u.energy = static_cast<std::uint8_t>(e);
         frame = e / k;
     }
-    if (world.viewMode != 0) host.DrawAutotroph(u.x, u.y, frame);
+    if (!world.InGraphView()) host.DrawAutotroph(u.x, u.y, frame);
     if (seed) SeedAutotrophs(world, u.x, u.y, 20, k);
 }
 
@@ -100,7 +100,7 @@ void ProcessEgg(World& world, TurnHost& host, int i) {
     BioUnit& u = world.units[i];
     int t = u.headingOrTimer;
     if (!world.Paused()) {
-        ++world.kindCounts[3];
+        ++world.kindCounts[AnimalEgg];
         --t;
         if (t < 0) {
             u.kind = AdultAnimal;
@@ -110,7 +110,7 @@ void ProcessEgg(World& world, TurnHost& host, int i) {
             u.headingOrTimer = static_cast<std::uint8_t>(t);
         }
     }
-    if (world.viewMode != 0) {
+    if (!world.InGraphView()) {
         const int colour = 15 - u.variety;
         if (colour != world.cachedColour) {
             host.RecolourSprites(colour);
@@ -158,19 +158,19 @@ void FinishTurn(World& world, TurnHost& host) {
         }
     }
 
-    if (world.viewMode == 0 && (world.turn % 10 == 0 || host.GraphRequested())) host.ClearGraph();
+    if (world.InGraphView() && (world.turn % 10 == 0 || host.GraphRequested())) host.ClearGraph();
     if (paused) {
         host.ShowPaused();
     } else {
         AdvanceHistory(world, host);
         host.ShowTurnTime(MakeTurnTiming(world, host.Clock()));
     }
-    if (world.viewMode == 0) host.ShowStatistics(MakeStatisticTexts(world));
+    if (world.InGraphView()) host.ShowStatistics(MakeStatisticTexts(world));
     host.ShowCounts();
 
     if (paused) return;
     Random& r = world.random;
-    if (world.maxUnit / 100 + 1 >= world.kindCounts[1]) {
+    if (world.maxUnit / 100 + 1 >= world.kindCounts[Autotroph]) {
         const int slot = FindFreeSlot(world);
         if (slot >= 0) {
             BioUnit& u = world.units[slot];
@@ -182,7 +182,7 @@ void FinishTurn(World& world, TurnHost& host) {
             world.Moved(slot);
         }
     }
-    if (world.kindCounts[2] + world.kindCounts[3] < 8) {
+    if (world.kindCounts[AdultAnimal] + world.kindCounts[AnimalEgg] < 8) {
         const int slot = FindFreeSlot(world);
         if (slot >= 0) {
             world.worldStats[LastExtinction] = world.turn;
@@ -196,7 +196,7 @@ void FinishTurn(World& world, TurnHost& host) {
             world.Moved(slot);
             MakeFounderEgg(world, slot);
             if (world.lifeEvents) world.lifeEvents->FounderEgg(slot, world.actingBuffer.bytes.data());
-            world.kindCounts[2] = -1;
+            world.kindCounts[AdultAnimal] = -1;
         }
     }
 }

@@ -13,7 +13,12 @@
 
 namespace sim {
 
+// The kind byte of a unit record; the per-kind tables (counts, history series) are indexed by it.
 enum UnitKind : std::uint8_t { Free = 0, Autotroph = 1, AdultAnimal = 2, AnimalEgg = 3 };
+constexpr int kKinds = 4;
+
+// What the screen shows; the values are those ENVIRON.DAT stores.
+enum class ViewMode : std::int16_t { World = -1, Graph = 0, Paused = 2 };
 
 constexpr int kMinUnits = 80;
 constexpr int kMaxUnits = 3600;
@@ -49,6 +54,26 @@ constexpr int kNeuronBytes = 9;
 constexpr int kBrainBytes = kNeurons * kNeuronBytes;  // 2304
 constexpr int kRecordBytes = 2 * kBrainBytes;         // 4608
 constexpr int kLastNeuron = 255;
+
+// The neurons with a role: the sensors are written before each evaluation, the outputs read after
+// it. Each group of sensors describes the nearest unit of its kind, then the second nearest.
+enum Neuron : int {
+    SensorEnergy = 0,
+    SensorAge = 1,               // three bytes, most significant first
+    SensorAutotrophs = 4,        // direction, distance
+    SensorAnimals = 8,           // direction, distance, energy, brain difference
+    SensorEggs = 16,             // direction, distance, energy, variety
+    SensorAutotrophEnergy = 24,  // one each
+    SensorAnimalOutputs = 26,    // the four outputs of the animal's brain
+    OutputAttack = 252,
+    OutputDirection = 253,
+    OutputSpeed = 254,
+    OutputLayEgg = 255,
+};
+constexpr int kSensorNeurons = 34;
+constexpr int kOutputNeurons = 4;
+
+inline std::uint8_t NeuronValue(const std::uint8_t* brain, int neuron) { return brain[neuron * kNeuronBytes]; }
 
 // A view of one brain (primary or secondary half of a record) by neuron.
 class BrainView {
@@ -117,12 +142,13 @@ public:
 
 enum WorldStat { EldestAge = 0, AgeSum = 1, LastExtinction = 2, GrowthSum = 3 };
 
-using HistoryRow = std::array<std::int16_t, 4>;
+using HistoryRow = std::array<std::int16_t, kKinds>;  // the counts of one turn by kind
 using HistoryTable = std::array<HistoryRow, kHistoryRows>;
 
-constexpr std::array<std::int16_t, 4> kSeriesColours = {0, 79, 26, 63};
+constexpr std::array<std::int16_t, kKinds> kSeriesColours = {0, 79, 26, 63};
 constexpr std::array<std::int16_t, 5> kBarColours = {213, 159, 239, 213, 223};
-constexpr std::array<std::int16_t, 4> kKindRow = {-2, 0, 2, 4};
+// The first of the two rows of `World::nearest` that hold each kind's nearest units.
+constexpr std::array<std::int16_t, kKinds> kKindRow = {-2, 0, 2, 4};
 
 class World {
 public:
@@ -132,8 +158,8 @@ public:
     std::vector<BioUnit> units;                // 0..maxUnit
     std::vector<InteractionRow> interactions;  // 0..maxUnit
 
-    std::array<std::int16_t, 4> kindCounts{};
-    std::array<std::int16_t, 4> previousCounts{};
+    std::array<std::int16_t, kKinds> kindCounts{};
+    std::array<std::int16_t, kKinds> previousCounts{};
     // eldestAge, ageSum, lastExtinction, growthSum; ageSum is 64-bit so that ages summed over a
     // full world of very old animals cannot overflow.
     std::array<std::int64_t, 6> worldStats{};
@@ -141,7 +167,7 @@ public:
 
     std::int32_t turn = 0;
     std::int16_t mutationCount = 1;
-    std::int16_t viewMode = -1;  // -1 world view, 0 graph view, 2 paused
+    ViewMode viewMode = ViewMode::World;
     std::int16_t walkPhase = 0;
     std::int16_t cachedColour = -1;
     float interactTime = 0, senseTime = 0, thinkTime = 0, breedTime = 0;
@@ -149,7 +175,7 @@ public:
     std::array<std::uint64_t, 4> phaseTicks{};
     double turnStart = 0;
 
-    std::array<std::int16_t, 34> sensorValues{};
+    std::array<std::int16_t, kSensorNeurons> sensorValues{};
     std::array<NearestRow, 6> nearest{};
 
     BrainRecord actingBuffer;
@@ -168,7 +194,8 @@ public:
         if (index.Valid()) index.Update(i, units[static_cast<std::size_t>(i)]);
     }
 
-    bool Paused() const { return viewMode == 2; }
+    bool Paused() const { return viewMode == ViewMode::Paused; }
+    bool InGraphView() const { return viewMode == ViewMode::Graph; }
     std::int32_t LastExtinctionTurn() const { return static_cast<std::int32_t>(worldStats[LastExtinction]); }
 
     // Makes the unit and interaction tables for slots 0..newMaxUnit, every byte 0.

@@ -59,7 +59,7 @@ void RunTurns(benchmark::State& state, bool useIndex, bool lineage = false) {
         sim::RunTurn(world, host);
         if (tracker) tracker->EndPass();
         sim::AdvanceTurnNumber(world);
-        animals = world.kindCounts[2];
+        animals = world.kindCounts[sim::AdultAnimal];
     }
     if (tracker) {
         tracker.reset();

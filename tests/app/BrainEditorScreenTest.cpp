@@ -47,7 +47,7 @@ void WriteWorld(const TestDir& dir, const std::vector<Placed>& placed, const std
     sim::World world;
     world.Resize(80);
     world.turn = 500;
-    world.viewMode = 2;
+    world.viewMode = sim::ViewMode::Paused;
     for (const Placed& p : placed) {
         sim::BioUnit& u = world.units[static_cast<std::size_t>(p.slot)];
         u.x = static_cast<std::uint8_t>(p.x);

@@ -117,7 +117,7 @@ TEST(DataFileFaults, AFileSpoiltWhileTheWorldRunsEndsItWhole) {
     // Paused, so that no turn changes the files, and with a unit to click on.
     sim::World world;
     app::LoadWorld(world, dir.path());
-    world.viewMode = 2;
+    world.viewMode = sim::ViewMode::Paused;
     app::SaveTurnFiles(world, dir.path());
     app::RemoveSpareFiles(dir.path());
     const auto unit = std::find_if(world.units.begin(), world.units.end(), [](const sim::BioUnit& u) {

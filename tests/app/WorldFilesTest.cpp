@@ -24,7 +24,7 @@ TEST(EnvironFile, LinesHaveSignPositionDigitsAndTrailingBlank) {
     world.turn = 12345;
     world.mutationCount = 1;
     world.Resize(199);
-    world.viewMode = -1;
+    world.viewMode = sim::ViewMode::World;
     EXPECT_EQ(EnvironText(world), " 12345 \r\n 1 \r\n 199 \r\n-1 \r\n 0 \r\n");
 }
 
@@ -36,7 +36,7 @@ sim::World MakeStoredWorld(const std::filesystem::path& dir) {
     sim::CreateWorld(world, 80);
     world.turn = 4321;
     world.mutationCount = 17;
-    world.viewMode = 0;
+    world.viewMode = sim::ViewMode::Graph;
     world.worldStats[sim::LastExtinction] = 4000;
     for (int r = 0; r < sim::kHistoryRows; ++r) world.history[r] = {0, static_cast<std::int16_t>(r), -1, static_cast<std::int16_t>(-r)};
     SaveTurnFiles(world, dir);
@@ -57,7 +57,7 @@ TEST(WorldFiles, SaveAndLoadRoundTrip) {
     EXPECT_EQ(loaded.turn, 4321);
     EXPECT_EQ(loaded.mutationCount, 17);
     EXPECT_EQ(loaded.maxUnit, 80);
-    EXPECT_EQ(loaded.viewMode, 0);
+    EXPECT_EQ(loaded.viewMode, sim::ViewMode::Graph);
     EXPECT_EQ(loaded.LastExtinctionTurn(), 4000);
     EXPECT_EQ(BiostatBytes(loaded), BiostatBytes(saved));
     EXPECT_EQ(HistoryBytes(loaded.history), HistoryBytes(saved.history));

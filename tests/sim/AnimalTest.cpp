@@ -302,7 +302,7 @@ TEST_F(AnimalStep, AgeSumAndEldestCollectTheNewAges) {
     sim::ProcessAnimal(world, host, 1);
     EXPECT_EQ(world.worldStats[sim::AgeSum], 11 + 31);
     EXPECT_EQ(world.worldStats[sim::EldestAge], 31);
-    EXPECT_EQ(world.kindCounts[2], 2);
+    EXPECT_EQ(world.kindCounts[sim::AdultAnimal], 2);
 }
 
 TEST_F(AnimalStep, MetabolismAndDeath) {
@@ -324,7 +324,7 @@ TEST_F(AnimalStep, MetabolismAndDeath) {
         EXPECT_EQ(u.kind, c.dies ? sim::Autotroph : sim::AdultAnimal)
             << "energy " << c.energy << " speed " << c.speed << " turn " << c.turn;
         EXPECT_EQ(u.energy, c.after) << "energy " << c.energy << " speed " << c.speed << " turn " << c.turn;
-        EXPECT_EQ(world.kindCounts[2], 1);
+        EXPECT_EQ(world.kindCounts[sim::AdultAnimal], 1);
     }
 }
 
@@ -416,12 +416,12 @@ TEST_F(AnimalStep, LookOfAnAnimal) {
 
 TEST_F(AnimalStep, NotDrawnInGraphViewNorWithNoEnergyLeft) {
     PutAnimal(0, 100, 100, 100);
-    world.viewMode = 0;
+    world.viewMode = sim::ViewMode::Graph;
     Step(0);
     EXPECT_TRUE(host.animals.empty());
     EXPECT_TRUE(host.recolours.empty());
 
-    world.viewMode = -1;
+    world.viewMode = sim::ViewMode::World;
     PutAnimal(0, 100, 100, 2, Outputs{0, 0, 2, 0});
     Step(0);
     EXPECT_EQ(world.units[0].kind, sim::AdultAnimal);

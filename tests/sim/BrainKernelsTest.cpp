@@ -164,7 +164,7 @@ std::unique_ptr<Evolved> Evolve() {
     for (int t = 0; t < 400; ++t) {
         sim::RunTurn(run->world, host);
         sim::AdvanceTurnNumber(run->world);
-        run->eggsCounted += run->world.kindCounts[3];
+        run->eggsCounted += run->world.kindCounts[sim::AnimalEgg];
     }
     return run;
 }

@@ -17,9 +17,9 @@ TEST_F(SimTest, StoreTurnCountsMovesTheCountsIntoTheNewestRow) {
     EXPECT_EQ(world.history[2550][1], 30);
     EXPECT_EQ(world.history[2550][2], -1);
     EXPECT_EQ(world.history[2550][3], 4);
-    EXPECT_EQ(world.kindCounts[1], 0);
-    EXPECT_EQ(world.kindCounts[2], 0);
-    EXPECT_EQ(world.kindCounts[3], 0);
+    EXPECT_EQ(world.kindCounts[sim::Autotroph], 0);
+    EXPECT_EQ(world.kindCounts[sim::AdultAnimal], 0);
+    EXPECT_EQ(world.kindCounts[sim::AnimalEgg], 0);
 }
 
 class History : public SimTest {
@@ -65,7 +65,7 @@ TEST_F(History, TurnZeroAndEveryMultipleOfTenWrite) {
 
 TEST_F(History, GraphViewPlotsEveryValueOnTheTenthTurn) {
     world.Resize(199);
-    world.viewMode = 0;
+    world.viewMode = sim::ViewMode::Graph;
     world.turn = 30;
     for (auto& row : world.history) row = {0, 0, 0, 0};
     world.history[2550] = {0, 199, 1, 0};
@@ -164,7 +164,7 @@ TEST(TurnTiming, MillisecondsAndAnimalsPerSecond) {
 // --- The end of a turn as the screen sees it ---
 
 TEST_F(SimTest, EndOfATurnInGraphViewShowsInOrder) {
-    world.viewMode = 0;
+    world.viewMode = sim::ViewMode::Graph;
     world.turn = 40;
     FillFreeWithPlants();
     Turn();
@@ -187,7 +187,7 @@ TEST_F(SimTest, EndOfATurnInGraphViewShowsInOrder) {
 }
 
 TEST_F(SimTest, EndOfAPausedPassShowsPausedOnly) {
-    world.viewMode = 2;
+    world.viewMode = sim::ViewMode::Paused;
     world.turn = 40;
     Turn();
     EXPECT_EQ(host.events, (std::vector<std::string>{"SnapshotScene", "ShowPaused", "ShowCounts"}));
@@ -202,7 +202,7 @@ TEST_F(SimTest, WorldViewShowsNoStatistics) {
 }
 
 TEST_F(SimTest, StatisticsOfATurnUseThatTurnsCounts) {
-    world.viewMode = 0;
+    world.viewMode = sim::ViewMode::Graph;
     world.turn = 41;
     world.worldStats[sim::LastExtinction] = 30;
     PutAnimal(0, 10, 10, 200);

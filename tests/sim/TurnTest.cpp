@@ -48,26 +48,26 @@ TEST_F(SimTest, AutotrophGrowsSeedsAndDiesBack) {
         EXPECT_EQ(host.autotrophs[0].x, 128);
         EXPECT_EQ(host.autotrophs[0].y, 100);
         EXPECT_EQ(CountKind(sim::Autotroph) - 1, c.seedlings) << "rate " << c.rate << " energy " << c.before;
-        EXPECT_EQ(world.kindCounts[1], 1);
+        EXPECT_EQ(world.kindCounts[sim::Autotroph], 1);
         EXPECT_EQ(world.worldStats[sim::GrowthSum], c.rate);
     }
 }
 
 TEST_F(SimTest, AutotrophIsNotDrawnInGraphViewAndRestsWhilePaused) {
     Put(0, sim::Autotroph, 10, 10, 5, 4);
-    world.viewMode = 0;
+    world.viewMode = sim::ViewMode::Graph;
     sim::BeginTurn(world, host);
     sim::ProcessUnit(world, host, 0);
     EXPECT_EQ(world.units[0].energy, 6);
     EXPECT_TRUE(host.autotrophs.empty());
 
-    world.viewMode = 2;
+    world.viewMode = sim::ViewMode::Paused;
     sim::BeginTurn(world, host);
-    world.kindCounts[1] = 0;
+    world.kindCounts[sim::Autotroph] = 0;
     sim::ProcessUnit(world, host, 0);
     EXPECT_EQ(world.units[0].energy, 6);
     EXPECT_TRUE(host.autotrophs.empty());
-    EXPECT_EQ(world.kindCounts[1], 0);
+    EXPECT_EQ(world.kindCounts[sim::Autotroph], 0);
     EXPECT_EQ(world.worldStats[sim::GrowthSum], 4) << "growth is summed also while paused";
 }
 
@@ -168,7 +168,7 @@ TEST_F(SimTest, EggCountsDownAndHatches) {
         EXPECT_EQ(world.units[0].kind, c.hatches ? sim::AdultAnimal : sim::AnimalEgg) << "counter " << c.counter;
         EXPECT_EQ(world.units[0].headingOrTimer, c.after) << "counter " << c.counter;
         EXPECT_EQ(world.units[0].energy, 77);
-        EXPECT_EQ(world.kindCounts[3], 1);
+        EXPECT_EQ(world.kindCounts[sim::AnimalEgg], 1);
         ASSERT_EQ(host.eggs.size(), 1u);
         EXPECT_EQ(host.eggs[0].frame, c.frame) << "counter " << c.counter;
         EXPECT_EQ(host.eggs[0].x, 30);
@@ -177,16 +177,16 @@ TEST_F(SimTest, EggCountsDownAndHatches) {
 }
 
 TEST_F(SimTest, PausedEggNeitherCountsDownNorHatchesButIsDrawn) {
-    world.viewMode = 2;
+    world.viewMode = sim::ViewMode::Paused;
     for (int counter : {0, 25}) {
         host.ClearDraws();
         Put(0, sim::AnimalEgg, 30, 40, 77, 2).headingOrTimer = static_cast<std::uint8_t>(counter);
         sim::BeginTurn(world, host);
-        world.kindCounts[3] = 0;
+        world.kindCounts[sim::AnimalEgg] = 0;
         sim::ProcessUnit(world, host, 0);
         EXPECT_EQ(world.units[0].kind, sim::AnimalEgg);
         EXPECT_EQ(world.units[0].headingOrTimer, counter);
-        EXPECT_EQ(world.kindCounts[3], 0);
+        EXPECT_EQ(world.kindCounts[sim::AnimalEgg], 0);
         ASSERT_EQ(host.eggs.size(), 1u);
         EXPECT_EQ(host.eggs[0].frame, 27 - counter / 10);
     }
@@ -217,7 +217,7 @@ TEST_F(SimTest, EggsAreRecolouredOnlyWhenTheColourChanges) {
 
     // In graph view eggs still count down but are neither recoloured nor drawn.
     host.ClearDraws();
-    world.viewMode = 0;
+    world.viewMode = sim::ViewMode::Graph;
     sim::ProcessUnit(world, host, 0);
     EXPECT_EQ(world.units[0].headingOrTimer, 3);
     EXPECT_TRUE(host.eggs.empty());
@@ -377,7 +377,7 @@ TEST_F(SimTest, APausedPassChangesNothingAndDrawsAnimalsAndEggsOnly) {
     PutAnimal(1, 101, 100, 100);
     Put(2, sim::AnimalEgg, 50, 60, 80, 1).headingOrTimer = 0;
     Put(3, sim::Autotroph, 100, 101, 12, 1);
-    world.viewMode = 2;
+    world.viewMode = sim::ViewMode::Paused;
     world.interactions[1].damage = 7;
     world.kindCounts = {0, 1, 2, 1};
     world.history[2550][1] = 33;
@@ -466,7 +466,7 @@ TEST_F(SimTest, FounderEggWhenFewerThanEightAnimalsAndEggs) {
     EXPECT_EQ(egg.Age(), 0);
     EXPECT_EQ(egg.variety, 11) << "the founder rule leaves the colour as it was";
     EXPECT_EQ(world.LastExtinctionTurn(), 57);
-    EXPECT_EQ(world.kindCounts[2], -1);
+    EXPECT_EQ(world.kindCounts[sim::AdultAnimal], -1);
     ASSERT_TRUE(store.Wrote(2));
     const sim::BrainRecord& brain = store.ForSlot(1);
     EXPECT_EQ(brain.Primary()[150 * 9 + 1], 255) << "starter wiring: neuron 150 drives lay-egg";
@@ -481,14 +481,14 @@ TEST_F(SimTest, NoFounderEggWithEightAnimalsAndEggsOrNoFreeSlot) {
     world.kindCounts = {0, 50, 5, 3};
     sim::FinishTurn(world, host);
     EXPECT_EQ(CountKind(sim::AnimalEgg), 0);
-    EXPECT_EQ(world.kindCounts[2], 5);
+    EXPECT_EQ(world.kindCounts[sim::AdultAnimal], 5);
 
     for (int i = 0; i <= world.maxUnit; ++i) Put(i, sim::Autotroph, 0, 0, 0, 5);
     world.kindCounts = {0, 0, 0, 0};
     sim::FinishTurn(world, host);
     EXPECT_EQ(CountKind(sim::AnimalEgg), 0);
     EXPECT_EQ(world.LastExtinctionTurn(), 12);
-    EXPECT_EQ(world.kindCounts[2], 0);
+    EXPECT_EQ(world.kindCounts[sim::AdultAnimal], 0);
     EXPECT_EQ(store.Writes(), 0);
 }
 
@@ -504,7 +504,7 @@ TEST_F(SimTest, TopUpTakesTheLowestFreeSlotBeforeTheFounderEgg) {
 TEST_F(SimTest, NewWorldIsRestockedOverEightTurns) {
     sim::CreateWorld(world, 80);
     world.turn = 0;
-    world.viewMode = 0;
+    world.viewMode = sim::ViewMode::Graph;
     std::vector<std::string> extinctionTexts;
     for (int t = 0; t <= 8; ++t) {
         ASSERT_EQ(world.turn, t);
