@@ -298,7 +298,7 @@ public:
     void Run() {
         DrawEditorScene(screen_, world_, slot_, buttons_);
         gfx::GraphicsContext& context = screen_.Context();
-        sim::BrainRecord& record = world_.actingBuffer;
+        sim::BrainRecord& record = world_.scratch.actingBuffer;
         for (;;) {
             gfx::CheckQuit(context);
             gfx::SnapshotScene(context);

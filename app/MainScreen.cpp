@@ -162,13 +162,13 @@ void DrawPanelValues(Screen& screen, sim::World& world, const sim::TurnTiming* t
 }
 
 void DrawPhaseShares(Screen& screen, sim::World& world) {
-    const double s = world.interactTime + world.senseTime + world.thinkTime + world.breedTime + 0.0001;
+    const double s = world.phases.interactTime + world.phases.senseTime + world.phases.thinkTime + world.phases.breedTime + 0.0001;
     auto share = [&](float t) { return gfxext::ZeroPad(static_cast<int>(std::nearbyint(1000.0 * t / s)), 3); };
     const gfx::Font& font = screen.resources.panelFont;
-    gfx::DrawText("G" + share(world.interactTime) + "  N" + share(world.senseTime), 259, 102, font, screen.Frame());
-    gfx::DrawText("B" + share(world.thinkTime) + "  R" + share(world.breedTime), 259, 102 + gfx::CharHeight(font), font,
+    gfx::DrawText("G" + share(world.phases.interactTime) + "  N" + share(world.phases.senseTime), 259, 102, font, screen.Frame());
+    gfx::DrawText("B" + share(world.phases.thinkTime) + "  R" + share(world.phases.breedTime), 259, 102 + gfx::CharHeight(font), font,
                   screen.Frame());
-    world.interactTime = world.senseTime = world.thinkTime = world.breedTime = 0;
+    world.phases.interactTime = world.phases.senseTime = world.phases.thinkTime = world.phases.breedTime = 0;
 }
 
 // ---- the turn on the screen ----

@@ -18,7 +18,7 @@ int Clamp(int value, int low, int high) { return value < low ? low : value > hig
 
 void InteractionScanAll(World& world, int i, const std::uint8_t* acting) {
     const BioUnit& self = world.units[i];
-    InteractionRow& mine = world.interactions[i];
+    InteractionRow& mine = world.scratch.interactions[i];
     const int attack = NeuronValue(acting, OutputAttack);
     for (int j = 0; j <= world.maxUnit; ++j) {
         const BioUnit& other = world.units[j];
@@ -27,7 +27,7 @@ void InteractionScanAll(World& world, int i, const std::uint8_t* acting) {
         const int dx = std::abs(other.x - self.x);
         const int dy = std::abs(other.y - self.y);
         if (dx > 2 || dy > 2 || SqrtLookup(Square(dx) + Square(dy)) > 2) continue;
-        InteractionRow& theirs = world.interactions[j];
+        InteractionRow& theirs = world.scratch.interactions[j];
         if (kind == Autotroph) {
             mine.foodTarget = j + 1;
             if (theirs.eaterCount == 0) theirs.foodValue = other.energy + 25;
@@ -42,7 +42,7 @@ void InteractionScanAll(World& world, int i, const std::uint8_t* acting) {
 
 void SensePrepare(World& world, int i) {
     const BioUnit& self = world.units[i];
-    auto& s = world.sensorValues;
+    auto& s = world.scratch.sensorValues;
     s.fill(0);
     // Every distance reads "none within reach" until a unit is found.
     for (int distance : {SensorAutotrophs + 1, SensorAutotrophs + 3, SensorAnimals + 1, SensorAnimals + 5,
@@ -50,16 +50,16 @@ void SensePrepare(World& world, int i) {
         s[distance] = 255;
     s[SensorEnergy] = self.energy;
     for (int k = 0; k < 3; ++k) s[SensorAge + k] = self.age[k];
-    for (NearestRow& row : world.nearest) row.distance = 255;
+    for (NearestRow& row : world.scratch.nearest) row.distance = 255;
 }
 
 // The same eating and fighting as the walk over the whole table, from the cells within reach:
 // the autotroph eaten is the lowest-indexed one in reach, and the attacks are sums.
 void InteractionScanByIndex(World& world, int i, const std::uint8_t* acting) {
     const BioUnit& self = world.units[i];
-    InteractionRow& mine = world.interactions[i];
+    InteractionRow& mine = world.scratch.interactions[i];
     const int attack = NeuronValue(acting, OutputAttack);
-    const SpatialIndex& index = world.index;
+    const SpatialIndex& index = world.scratch.index;
     const int sx = self.x, sy = self.y;
     const int x0 = sx < 2 ? 0 : sx - 2, x1 = sx > 253 ? 255 : sx + 2;
     const int y0 = sy < 2 ? 0 : sy - 2, y1 = sy > 253 ? 255 : sy + 2;
@@ -75,7 +75,7 @@ void InteractionScanByIndex(World& world, int i, const std::uint8_t* acting) {
                 if ((food < 0 || j < food) && inReach(index.At(j))) food = j;
             for (int j = index.First(AdultAnimal, column, row); j >= 0; j = index.Next(j)) {
                 if (j == i || !inReach(index.At(j))) continue;
-                world.interactions[j].damage += attack;
+                world.scratch.interactions[j].damage += attack;
                 const int energy = world.units[j].energy;
                 const int gain = attack < energy ? attack : energy;
                 mine.damage -= gain / 2;
@@ -83,7 +83,7 @@ void InteractionScanByIndex(World& world, int i, const std::uint8_t* acting) {
         }
     }
     if (food >= 0 && mine.foodTarget == 0) {
-        InteractionRow& theirs = world.interactions[food];
+        InteractionRow& theirs = world.scratch.interactions[food];
         mine.foodTarget = food + 1;
         if (theirs.eaterCount == 0) theirs.foodValue = world.units[food].energy + 25;
         ++theirs.eaterCount;
@@ -91,7 +91,7 @@ void InteractionScanByIndex(World& world, int i, const std::uint8_t* acting) {
 }
 
 void InteractionScan(World& world, int i, const std::uint8_t* acting) {
-    if (world.index.Valid())
+    if (world.scratch.index.Valid())
         InteractionScanByIndex(world, i, acting);
     else
         InteractionScanAll(world, i, acting);
@@ -101,7 +101,7 @@ void InteractionScan(World& world, int i, const std::uint8_t* acting) {
 // around the animal until no cell left can hold a unit that would enter the two rows.
 void NearestByIndex(World& world, int i) {
     const BioUnit& self = world.units[i];
-    const SpatialIndex& index = world.index;
+    const SpatialIndex& index = world.scratch.index;
     const int sx = self.x, sy = self.y;
     const int cx = SpatialIndex::Column(sx), cy = SpatialIndex::Row(sy);
     constexpr int kSize = SpatialIndex::kCellSize;
@@ -164,7 +164,7 @@ void NearestByIndex(World& world, int i) {
             if (gap > (found < 2 ? 254 : dist[1])) break;
         }
         const int r = kKindRow[kind];
-        auto& nearest = world.nearest;
+        auto& nearest = world.scratch.nearest;
         if (found == 1) {
             nearest[r + 1] = {nearest[r].unit, 255};
             nearest[r] = {static_cast<std::int16_t>(unit[0]), static_cast<std::int16_t>(dist[0])};
@@ -177,7 +177,7 @@ void NearestByIndex(World& world, int i) {
 
 void NearestByScan(World& world, int i) {
     const BioUnit& self = world.units[i];
-    auto& nearest = world.nearest;
+    auto& nearest = world.scratch.nearest;
     // A unit can only enter a row when its rounded distance d is below the row's: with n the sum
     // of squares, round(sqrt(n)) < D exactly when n <= D * (D - 1), so most units are rejected
     // before the square root is looked up.
@@ -208,8 +208,8 @@ void NearestByScan(World& world, int i) {
 
 void SenseInputs(World& world, int i, const std::uint8_t* acting) {
     const BioUnit& self = world.units[i];
-    auto& s = world.sensorValues;
-    const auto& nearest = world.nearest;
+    auto& s = world.scratch.sensorValues;
+    const auto& nearest = world.scratch.nearest;
     auto direction = [&](const BioUnit& u) { return BearingCode(u.x - self.x, u.y - self.y); };
     for (int r = 0; r < 2; ++r) {
         const BioUnit& u = world.units[nearest[r].unit];
@@ -226,9 +226,9 @@ void SenseInputs(World& world, int i, const std::uint8_t* acting) {
         s[SensorAnimals + g + 1] = nearest[r].distance;
         s[SensorAnimals + g + 2] = u.energy;
         if (r < 4) {
-            const std::uint8_t* other = world.PeekBrain(unit, world.otherBuffer);
+            const std::uint8_t* other = world.PeekBrain(unit, world.scratch.otherBuffer);
             for (int k = 0; k < kOutputNeurons; ++k) s[SensorAnimalOutputs + g + k] = NeuronValue(other, OutputAttack + k);
-            s[SensorAnimals + g + 3] = world.index.Valid() ? world.brainWiring.Difference(i, acting, unit, other)
+            s[SensorAnimals + g + 3] = world.scratch.index.Valid() ? world.scratch.brainWiring.Difference(i, acting, unit, other)
                                                    : kernels::BrainDifference(acting, other);
         } else {
             s[SensorAnimals + g + 3] = u.variety;
@@ -238,7 +238,7 @@ void SenseInputs(World& world, int i, const std::uint8_t* acting) {
 
 void Sense(World& world, int i, const std::uint8_t* acting) {
     SensePrepare(world, i);
-    if (world.index.Valid())
+    if (world.scratch.index.Valid())
         NearestByIndex(world, i);
     else
         NearestByScan(world, i);
@@ -283,8 +283,8 @@ void ProcessAnimal(World& world, TurnHost& host, int i) {
     std::uint8_t* acting = world.brains->Lend(recordNumber);
     const bool lent = acting != nullptr;
     if (!lent) {
-        world.ReadBrain(i, world.actingBuffer);
-        acting = world.actingBuffer.bytes.data();
+        world.ReadBrain(i, world.scratch.actingBuffer);
+        acting = world.scratch.actingBuffer.bytes.data();
     }
     if (world.Paused()) {
         Draw(world, host, i, OutputsOf(acting));
@@ -298,9 +298,9 @@ void ProcessAnimal(World& world, TurnHost& host, int i) {
     Sense(world, i, acting);
     const auto t2 = PhaseTicksNow();
 
-    for (int n = 0; n < kSensorNeurons; ++n) acting[n * kNeuronBytes] = static_cast<std::uint8_t>(world.sensorValues[n]);
+    for (int n = 0; n < kSensorNeurons; ++n) acting[n * kNeuronBytes] = static_cast<std::uint8_t>(world.scratch.sensorValues[n]);
     EvaluateBrain(acting);
-    if (!lent) world.WriteBrain(i, world.actingBuffer);
+    if (!lent) world.WriteBrain(i, world.scratch.actingBuffer);
     const auto t3 = PhaseTicksNow();
 
     BioUnit& u = world.units[i];
@@ -342,10 +342,10 @@ void ProcessAnimal(World& world, TurnHost& host, int i) {
         u.energy = static_cast<std::uint8_t>(e);
     }
 
-    world.phaseTicks[0] += t1 - t0;
-    world.phaseTicks[1] += t2 - t1;
-    world.phaseTicks[2] += t3 - t2;
-    world.phaseTicks[3] += t5 - t4;
+    world.phases.phaseTicks[0] += t1 - t0;
+    world.phases.phaseTicks[1] += t2 - t1;
+    world.phases.phaseTicks[2] += t3 - t2;
+    world.phases.phaseTicks[3] += t5 - t4;
     Draw(world, host, i, outputs);
 }
 

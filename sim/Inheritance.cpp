@@ -35,7 +35,7 @@ std::uint8_t BrainDifference(const BrainRecord& a, const BrainRecord& b) {
 
 void MakeFounderEgg(World& world, int slot) {
     Random& r = world.random;
-    BrainView brain = world.actingBuffer.PrimaryView();
+    BrainView brain = world.scratch.actingBuffer.PrimaryView();
     for (int k = 0; k < kNeurons; ++k) {
         brain.Value(k) = 0;
         for (int c = 0; c < 4; ++c) {
@@ -76,20 +76,20 @@ void MakeFounderEgg(World& world, int slot) {
     wire(SensorEnergy, 0, 150, 1);
     wire(42, 0, 150, 10);
     wire(150, 0, OutputLayEgg, 1);
-    std::copy(world.actingBuffer.Primary(), world.actingBuffer.Primary() + kBrainBytes,
-              world.actingBuffer.Secondary());
-    world.WriteBrain(slot, world.actingBuffer);
+    std::copy(world.scratch.actingBuffer.Primary(), world.scratch.actingBuffer.Primary() + kBrainBytes,
+              world.scratch.actingBuffer.Secondary());
+    world.WriteBrain(slot, world.scratch.actingBuffer);
 }
 
-void TryLayEgg(World& world, int i) { TryLayEgg(world, i, world.actingBuffer.bytes.data()); }
+void TryLayEgg(World& world, int i) { TryLayEgg(world, i, world.scratch.actingBuffer.bytes.data()); }
 
 void TryLayEgg(World& world, int i, const std::uint8_t* parentRecord) {
     const int layEgg = NeuronValue(parentRecord, OutputLayEgg);
     if (layEgg == 0) return;
     BioUnit& parent = world.units[i];
     int mate = -1;
-    if (world.index.Valid() && parent.kind == AdultAnimal) {
-        const SpatialIndex& index = world.index;
+    if (world.scratch.index.Valid() && parent.kind == AdultAnimal) {
+        const SpatialIndex& index = world.scratch.index;
         const int x0 = parent.x < 2 ? 0 : parent.x - 2, x1 = parent.x + 2 > 255 ? 255 : parent.x + 2;
         const int y0 = parent.y < 2 ? 0 : parent.y - 2, y1 = parent.y + 2 > 255 ? 255 : parent.y + 2;
         for (int row = SpatialIndex::Row(y0); row <= SpatialIndex::Row(y1); ++row)
@@ -126,13 +126,13 @@ void TryLayEgg(World& world, int i, const std::uint8_t* parentRecord) {
     world.Moved(slot);
     parent.energy = static_cast<std::uint8_t>(std::nearbyint(e * kKeptShare));
 
-    const std::uint8_t* mateRecord = world.PeekBrain(mate, world.otherBuffer);
+    const std::uint8_t* mateRecord = world.PeekBrain(mate, world.scratch.otherBuffer);
     std::uint64_t state = world.random.State();
-    kernels::Recombine(state, parentRecord, mateRecord, world.offspringBuffer.bytes.data());
+    kernels::Recombine(state, parentRecord, mateRecord, world.scratch.offspringBuffer.bytes.data());
     world.random.Seed(state);
-    MutateBrain(world.random, world.offspringBuffer.Primary(), world.mutationCount);
-    world.WriteBrain(slot, world.offspringBuffer);
-    if (world.lifeEvents) world.lifeEvents->EggLaid(slot, i, mate, world.offspringBuffer.bytes.data());
+    MutateBrain(world.random, world.scratch.offspringBuffer.Primary(), world.mutationCount);
+    world.WriteBrain(slot, world.scratch.offspringBuffer);
+    if (world.lifeEvents) world.lifeEvents->EggLaid(slot, i, mate, world.scratch.offspringBuffer.bytes.data());
 }
 
 }  // namespace sim

@@ -55,7 +55,7 @@ StatisticTexts MakeStatisticTexts(const World& world) {
 
 TurnTiming MakeTurnTiming(const World& world, double now) {
     TurnTiming t;
-    t.milliseconds = static_cast<std::int32_t>(std::nearbyint((now - world.turnStart) * 1000));
+    t.milliseconds = static_cast<std::int32_t>(std::nearbyint((now - world.phases.turnStart) * 1000));
     if (t.milliseconds > 0) {
         t.hasRate = true;
         t.animalsPerSecond = static_cast<std::int32_t>(std::nearbyint(world.kindCounts[AdultAnimal] / (t.milliseconds / 1000.0)));

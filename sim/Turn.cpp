@@ -27,8 +27,8 @@ void BeginTurn(World& world, TurnHost& host) {
     world.worldStats[GrowthSum] = 0;
     host.SnapshotScene();
     if (!world.Paused()) {
-        world.turnStart = host.Clock();
-        std::fill(world.interactions.begin(), world.interactions.end(), InteractionRow{});
+        world.phases.turnStart = host.Clock();
+        std::fill(world.scratch.interactions.begin(), world.scratch.interactions.end(), InteractionRow{});
         StoreTurnCounts(world);
     }
 }
@@ -36,8 +36,8 @@ void BeginTurn(World& world, TurnHost& host) {
 void SeedAutotrophs(World& world, int x, int y, int spread, int count) {
     Random& r = world.random;
     int n = 0;
-    if (world.index.Valid()) {
-        n = world.index.Count(Autotroph);
+    if (world.scratch.index.Valid()) {
+        n = world.scratch.index.Count(Autotroph);
     } else {
         for (int i = 0; i <= world.maxUnit; ++i)
             if (world.units[i].kind == Autotroph) ++n;
@@ -137,14 +137,14 @@ void FinishTurn(World& world, TurnHost& host) {
     if (!paused) {
         for (int i = 0; i <= world.maxUnit; ++i) {
             BioUnit& u = world.units[i];
-            const InteractionRow& row = world.interactions[i];
+            const InteractionRow& row = world.scratch.interactions[i];
             std::int64_t e = u.energy;
             if (row.damage != 0) {
                 e -= row.damage;
                 e = e < 0 ? 0 : e > 255 ? 255 : e;
             }
             if (row.foodTarget > 0) {
-                InteractionRow& food = world.interactions[row.foodTarget - 1];
+                InteractionRow& food = world.scratch.interactions[row.foodTarget - 1];
                 const int eaters = food.eaterCount < 0 ? -food.eaterCount : food.eaterCount;
                 e = static_cast<std::int64_t>(std::nearbyint(static_cast<double>(e) + static_cast<double>(food.foodValue) / eaters));
                 if (food.eaterCount > 0) {
@@ -195,7 +195,7 @@ void FinishTurn(World& world, TurnHost& host) {
             u.SetAge(0);
             world.Moved(slot);
             MakeFounderEgg(world, slot);
-            if (world.lifeEvents) world.lifeEvents->FounderEgg(slot, world.actingBuffer.bytes.data());
+            if (world.lifeEvents) world.lifeEvents->FounderEgg(slot, world.scratch.actingBuffer.bytes.data());
             world.kindCounts[AdultAnimal] = -1;
         }
     }
@@ -209,12 +209,12 @@ void PhaseTicksToSeconds(World& world, std::chrono::steady_clock::time_point sin
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
     if (ticks > 0 && seconds > 0) {
         const double perTick = seconds / static_cast<double>(ticks);
-        world.interactTime += static_cast<float>(static_cast<double>(world.phaseTicks[0]) * perTick);
-        world.senseTime += static_cast<float>(static_cast<double>(world.phaseTicks[1]) * perTick);
-        world.thinkTime += static_cast<float>(static_cast<double>(world.phaseTicks[2]) * perTick);
-        world.breedTime += static_cast<float>(static_cast<double>(world.phaseTicks[3]) * perTick);
+        world.phases.interactTime += static_cast<float>(static_cast<double>(world.phases.phaseTicks[0]) * perTick);
+        world.phases.senseTime += static_cast<float>(static_cast<double>(world.phases.phaseTicks[1]) * perTick);
+        world.phases.thinkTime += static_cast<float>(static_cast<double>(world.phases.phaseTicks[2]) * perTick);
+        world.phases.breedTime += static_cast<float>(static_cast<double>(world.phases.phaseTicks[3]) * perTick);
     }
-    world.phaseTicks.fill(0);
+    world.phases.phaseTicks.fill(0);
 }
 
 }  // namespace
@@ -223,8 +223,8 @@ bool RunTurn(World& world, TurnHost& host) {
     const auto since = std::chrono::steady_clock::now();
     const std::uint64_t ticksSince = PhaseTicksNow();
     BeginTurn(world, host);
-    if (world.useIndex) world.index.Build(world.units);
-    world.brainWiring.Follow(world.brains);
+    if (world.scratch.useIndex) world.scratch.index.Build(world.units);
+    world.scratch.brainWiring.Follow(world.brains);
     const int last = world.maxUnit;
     bool stopped = false;
     for (int i = 0; i <= last; ++i) {
@@ -237,7 +237,7 @@ bool RunTurn(World& world, TurnHost& host) {
     if (!stopped) FinishTurn(world, host);
     PhaseTicksToSeconds(world, since, ticksSince);
     // Between turns anyone may change the table (a loaded world, the brain editor).
-    world.index.Invalidate();
+    world.scratch.index.Invalidate();
     return stopped;
 }
 

@@ -34,9 +34,9 @@ World::World() { Resize(kMinUnits); }
 void World::Resize(std::int16_t newMaxUnit) {
     maxUnit = newMaxUnit;
     units.assign(static_cast<std::size_t>(maxUnit) + 1, BioUnit{});
-    interactions.assign(static_cast<std::size_t>(maxUnit) + 1, InteractionRow{});
-    index.Invalidate();
-    brainWiring.Clear();
+    scratch.interactions.assign(static_cast<std::size_t>(maxUnit) + 1, InteractionRow{});
+    scratch.index.Invalidate();
+    scratch.brainWiring.Clear();
 }
 
 int ClampUnits(long long requested) {
@@ -63,13 +63,13 @@ void CreateWorld(World& world, int requested, CreateProgress* progress) {
 
 int FindFreeSlot(const World& world) {
     // During a turn the index knows how far up the slots are all taken.
-    const bool hinted = world.index.Valid();
-    for (int i = hinted ? world.index.NoFreeBelow() : 0; i <= world.maxUnit; ++i)
+    const bool hinted = world.scratch.index.Valid();
+    for (int i = hinted ? world.scratch.index.NoFreeBelow() : 0; i <= world.maxUnit; ++i)
         if (world.units[i].kind == Free) {
-            if (hinted) world.index.SetNoFreeBelow(i);
+            if (hinted) world.scratch.index.SetNoFreeBelow(i);
             return i;
         }
-    if (hinted) world.index.SetNoFreeBelow(world.maxUnit + 1);
+    if (hinted) world.scratch.index.SetNoFreeBelow(world.maxUnit + 1);
     return -1;
 }
 

@@ -150,13 +150,43 @@ constexpr std::array<std::int16_t, 5> kBarColours = {213, 159, 239, 213, 223};
 // The first of the two rows of `World::nearest` that hold each kind's nearest units.
 constexpr std::array<std::int16_t, kKinds> kKindRow = {-2, 0, 2, 4};
 
+// What the turn works with and never saves: tables overwritten for every unit or every turn, and
+// what is derived from the saved world to make the turn quick. Nothing here outlives a reload
+// (World::Resize clears it); a new per-kind structure of the turn belongs here.
+struct TurnScratch {
+    std::vector<InteractionRow> interactions;  // 0..maxUnit
+    std::array<std::int16_t, kSensorNeurons> sensorValues{};
+    std::array<NearestRow, 6> nearest{};
+
+    BrainRecord actingBuffer;
+    BrainRecord otherBuffer;
+    BrainRecord offspringBuffer;
+
+    // Valid only while RunTurn walks the units; every change of a unit's position or kind
+    // during the turn goes through World::Moved().
+    SpatialIndex index;
+    bool useIndex = true;  // false: every scan walks the whole table and nothing is cached (the plain form, for checks)
+    // Brain differences by pair of records, kept between turns; used with the position index.
+    WiringCache brainWiring;
+};
+
+// How long the animals' phases took, for the status panel's shares; never saved.
+struct PhaseTimes {
+    float interactTime = 0, senseTime = 0, thinkTime = 0, breedTime = 0;
+    // Ticks of the four phases not yet turned into seconds (at the end of RunTurn).
+    std::array<std::uint64_t, 4> phaseTicks{};
+    double turnStart = 0;
+};
+
+// The world. ENVIRON.DAT holds turn, mutationCount, maxUnit, viewMode and the last extinction
+// (in worldStats), BIOSTAT.DAT the units, HISTORY.DAT the history and BRAINS.DAT the brains; the
+// rest is made again as the world runs.
 class World {
 public:
     World();
 
     std::int16_t maxUnit = kMinUnits;
-    std::vector<BioUnit> units;                // 0..maxUnit
-    std::vector<InteractionRow> interactions;  // 0..maxUnit
+    std::vector<BioUnit> units;  // 0..maxUnit
 
     std::array<std::int16_t, kKinds> kindCounts{};
     std::array<std::int16_t, kKinds> previousCounts{};
@@ -170,35 +200,25 @@ public:
     ViewMode viewMode = ViewMode::World;
     std::int16_t walkPhase = 0;
     std::int16_t cachedColour = -1;
-    float interactTime = 0, senseTime = 0, thinkTime = 0, breedTime = 0;
-    // Ticks of the four phases not yet turned into seconds (at the end of RunTurn).
-    std::array<std::uint64_t, 4> phaseTicks{};
-    double turnStart = 0;
-
-    std::array<std::int16_t, kSensorNeurons> sensorValues{};
-    std::array<NearestRow, 6> nearest{};
-
-    BrainRecord actingBuffer;
-    BrainRecord otherBuffer;
-    BrainRecord offspringBuffer;
 
     Random random;
     BrainStore* brains = nullptr;  // the open BRAINS.DAT; not owned
     LifeEvents* lifeEvents = nullptr;  // told of births, hatchings and deaths when set; not owned
 
-    // Valid only while RunTurn walks the units; every change of a unit's position or kind
-    // during the turn goes through Moved().
-    SpatialIndex index;
-    bool useIndex = true;  // false: every scan walks the whole table and nothing is cached (the plain form, for checks)
+    TurnScratch scratch;
+    PhaseTimes phases;
+
+    // Every change of a unit's position or kind during the turn goes through here.
     void Moved(int i) {
-        if (index.Valid()) index.Update(i, units[static_cast<std::size_t>(i)]);
+        if (scratch.index.Valid()) scratch.index.Update(i, units[static_cast<std::size_t>(i)]);
     }
 
     bool Paused() const { return viewMode == ViewMode::Paused; }
     bool InGraphView() const { return viewMode == ViewMode::Graph; }
     std::int32_t LastExtinctionTurn() const { return static_cast<std::int32_t>(worldStats[LastExtinction]); }
 
-    // Makes the unit and interaction tables for slots 0..newMaxUnit, every byte 0.
+    // Makes the unit and interaction tables for slots 0..newMaxUnit, every byte 0, and forgets
+    // what the scratch derived from the old table.
     void Resize(std::int16_t newMaxUnit);
 
     void ReadBrain(int slot, BrainRecord& into) {
@@ -217,11 +237,9 @@ public:
     // Every change of a record's connections goes through here, so that the cached brain
     // differences know of it.
     void WriteBrain(int slot, const BrainRecord& from) {
-        brainWiring.Written(slot);
+        scratch.brainWiring.Written(slot);
         brains->Write(BrainRecordNumber(slot), from);
     }
-    // Brain differences by pair of records, kept between turns; used with the position index.
-    WiringCache brainWiring;
 
     static std::int32_t BrainRecordNumber(int slot) { return slot + 1; }
 };

@@ -250,16 +250,16 @@ sim::World& HalfFullWorld() {
 
 void BM_FreeSlot_Scan(benchmark::State& state) {
     sim::World& world = HalfFullWorld();
-    world.index.Invalidate();
+    world.scratch.index.Invalidate();
     for (auto _ : state) benchmark::DoNotOptimize(sim::FindFreeSlot(world));
 }
 BENCHMARK(BM_FreeSlot_Scan);
 
 void BM_FreeSlot_Hint(benchmark::State& state) {
     sim::World& world = HalfFullWorld();
-    world.index.Build(world.units);
+    world.scratch.index.Build(world.units);
     for (auto _ : state) benchmark::DoNotOptimize(sim::FindFreeSlot(world));
-    world.index.Invalidate();
+    world.scratch.index.Invalidate();
 }
 BENCHMARK(BM_FreeSlot_Hint);
 

@@ -46,8 +46,8 @@ void RunTurns(benchmark::State& state, bool useIndex, bool lineage = false) {
     MemoryBrains brains = *evolved.brains;
     sim::World world = *evolved.world;
     world.brains = &brains;
-    world.useIndex = useIndex;
-    world.interactTime = world.senseTime = world.thinkTime = world.breedTime = 0;
+    world.scratch.useIndex = useIndex;
+    world.phases.interactTime = world.phases.senseTime = world.phases.thinkTime = world.phases.breedTime = 0;
     sim::NullHost host;
     int animals = 0;
     // The genealogy kept as --lineage keeps it, written to a file after every pass.
@@ -65,14 +65,14 @@ void RunTurns(benchmark::State& state, bool useIndex, bool lineage = false) {
         tracker.reset();
         std::filesystem::remove(file);
     }
-    const double phases = world.interactTime + world.senseTime + world.thinkTime + world.breedTime;
+    const double phases = world.phases.interactTime + world.phases.senseTime + world.phases.thinkTime + world.phases.breedTime;
     state.counters["turns/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["animals"] = animals;
     if (phases > 0) {
-        state.counters["interact%"] = 100.0 * world.interactTime / phases;
-        state.counters["sense%"] = 100.0 * world.senseTime / phases;
-        state.counters["think%"] = 100.0 * world.thinkTime / phases;
-        state.counters["breed%"] = 100.0 * world.breedTime / phases;
+        state.counters["interact%"] = 100.0 * world.phases.interactTime / phases;
+        state.counters["sense%"] = 100.0 * world.phases.senseTime / phases;
+        state.counters["think%"] = 100.0 * world.phases.thinkTime / phases;
+        state.counters["breed%"] = 100.0 * world.phases.breedTime / phases;
     }
 }
 

@@ -47,8 +47,8 @@ TEST_F(SimTest, FightingReachIsTwoInEachAxisAndTwoInRoundedDistance) {
         // In reach both fight: A takes 20 and wins 10 / 2, B takes 10 and wins 20 / 2.
         EXPECT_EQ(world.units[0].energy, c.inReach ? 85 : 100) << "dx " << c.dx << " dy " << c.dy;
         EXPECT_EQ(world.units[1].energy, 100) << "dx " << c.dx << " dy " << c.dy;
-        EXPECT_EQ(world.interactions[1].damage, 0);
-        EXPECT_EQ(world.interactions[0].damage, c.inReach ? 15 : 0) << "dx " << c.dx << " dy " << c.dy;
+        EXPECT_EQ(world.scratch.interactions[1].damage, 0);
+        EXPECT_EQ(world.scratch.interactions[0].damage, c.inReach ? 15 : 0) << "dx " << c.dx << " dy " << c.dy;
     }
 }
 
@@ -89,7 +89,7 @@ TEST_F(SimTest, EveryAdultInReachTakesTheFullAttack) {
     EXPECT_EQ(world.units[3].energy, 40);
     EXPECT_EQ(world.units[0].energy, 100 + 30 + 10 + 30);
     EXPECT_EQ(world.units[4].energy, 90);
-    EXPECT_EQ(world.interactions[4].damage, 0);
+    EXPECT_EQ(world.scratch.interactions[4].damage, 0);
 }
 
 TEST_F(SimTest, AttackIsTheOutputOfThePreviousEvaluation) {
@@ -287,9 +287,9 @@ TEST_F(SimTest, PhaseTimersAddUpToNoMoreThanTheTurn) {
     const auto start = std::chrono::steady_clock::now();
     Turn();
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    for (float phase : {world.interactTime, world.senseTime, world.thinkTime}) EXPECT_GT(phase, 0.0f);
-    EXPECT_GE(world.breedTime, 0.0f);
-    EXPECT_LE(world.interactTime + world.senseTime + world.thinkTime + world.breedTime, took * 1.01);
+    for (float phase : {world.phases.interactTime, world.phases.senseTime, world.phases.thinkTime}) EXPECT_GT(phase, 0.0f);
+    EXPECT_GE(world.phases.breedTime, 0.0f);
+    EXPECT_LE(world.phases.interactTime + world.phases.senseTime + world.phases.thinkTime + world.phases.breedTime, took * 1.01);
 }
 
 TEST_F(AnimalStep, AgeSumAndEldestCollectTheNewAges) {

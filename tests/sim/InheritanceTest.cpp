@@ -364,8 +364,8 @@ protected:
         Put(9, sim::Free, 0, 0);
         world.units[3].variety = 11;  // left by an earlier occupant
         world.units[3].SetAge(1234);
-        world.actingBuffer = store.ForSlot(kParent);
-        world.actingBuffer.PrimaryView().Value(255) = static_cast<std::uint8_t>(layEgg);
+        world.scratch.actingBuffer = store.ForSlot(kParent);
+        world.scratch.actingBuffer.PrimaryView().Value(255) = static_cast<std::uint8_t>(layEgg);
         store.log.clear();
     }
 };
@@ -454,10 +454,10 @@ TEST_F(LayEgg, EggBrainIsTheRecombinationOfBothParentsThenMutated) {
     for (int mutations : {0, 3}) {
         Build(200, 255);
         world.mutationCount = static_cast<std::int16_t>(mutations);
-        world.actingBuffer = parents.parent;
-        world.actingBuffer.PrimaryView().Value(255) = 255;
+        world.scratch.actingBuffer = parents.parent;
+        world.scratch.actingBuffer.PrimaryView().Value(255) = 255;
         store.ForSlot(kMate) = parents.mate;
-        BrainRecord layer = world.actingBuffer;
+        BrainRecord layer = world.scratch.actingBuffer;
 
         sim::Random expected = world.random;
         sim::TryLayEgg(world, kParent);
@@ -485,10 +485,10 @@ TEST_F(LayEgg, IdenticalTwinBrainedParentsWithoutMutationHaveAnExactCopy) {
     Build(200, 255);
     world.mutationCount = 0;
     for (int p = 0; p < sim::kBrainBytes; ++p)
-        world.actingBuffer.Primary()[p] = world.actingBuffer.Secondary()[p] = static_cast<std::uint8_t>(p * 31 + 7);
-    store.ForSlot(kMate) = world.actingBuffer;
+        world.scratch.actingBuffer.Primary()[p] = world.scratch.actingBuffer.Secondary()[p] = static_cast<std::uint8_t>(p * 31 + 7);
+    store.ForSlot(kMate) = world.scratch.actingBuffer;
     sim::TryLayEgg(world, kParent);
-    EXPECT_EQ(store.ForSlot(3).bytes, world.actingBuffer.bytes);
+    EXPECT_EQ(store.ForSlot(3).bytes, world.scratch.actingBuffer.bytes);
 }
 
 // A count that reaches 255 in the wiring and then meets differing output values stays at 255.

@@ -16,7 +16,7 @@ struct Pair {
     sim::World world;
     explicit Pair(bool useIndex) {
         world.brains = &brains;
-        world.useIndex = useIndex;
+        world.scratch.useIndex = useIndex;
     }
 };
 
@@ -139,7 +139,7 @@ TEST(SpatialIndex, LowestFreeSlotWithTheHint) {
     for (sim::BioUnit& u : world.units) u.kind = sim::Autotroph;
     world.units[40].kind = sim::Free;
     world.units[60].kind = sim::Free;
-    world.index.Build(world.units);
+    world.scratch.index.Build(world.units);
     EXPECT_EQ(sim::FindFreeSlot(world), 40);
     world.units[40].kind = sim::AnimalEgg;
     world.Moved(40);
@@ -156,7 +156,7 @@ TEST(SpatialIndex, LowestFreeSlotWithTheHint) {
     world.Moved(world.maxUnit);
     EXPECT_EQ(sim::FindFreeSlot(world), world.maxUnit);
     // Outside a turn nothing is assumed: a slot freed behind the index's back is found.
-    world.index.Invalidate();
+    world.scratch.index.Invalidate();
     world.units[3].kind = sim::Free;
     EXPECT_EQ(sim::FindFreeSlot(world), 3);
 }

@@ -150,7 +150,7 @@ TEST(TurnTiming, MillisecondsAndAnimalsPerSecond) {
     };
     for (const Case& c : cases) {
         sim::World world;
-        world.turnStart = c.start;
+        world.phases.turnStart = c.start;
         world.kindCounts = {0, 0, c.animals, 0};
         const sim::TurnTiming t = sim::MakeTurnTiming(world, c.now);
         EXPECT_EQ(t.milliseconds, c.milliseconds) << c.now - c.start;

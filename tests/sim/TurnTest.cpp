@@ -282,11 +282,11 @@ TEST_F(SimTest, SettlementOfOneRowAsATableOfCases) {
         world.Resize(80);
         PutAnimal(1, 10, 10, c.energy);
         Put(2, sim::Autotroph, 11, 10, 9, 3);
-        world.interactions[1].damage = c.damage;
+        world.scratch.interactions[1].damage = c.damage;
         if (c.eaters > 0) {
-            world.interactions[1].foodTarget = 3;
-            world.interactions[2].foodValue = c.foodValue;
-            world.interactions[2].eaterCount = c.eaters;
+            world.scratch.interactions[1].foodTarget = 3;
+            world.scratch.interactions[2].foodValue = c.foodValue;
+            world.scratch.interactions[2].eaterCount = c.eaters;
         }
         world.kindCounts = {0, 50, 8, 0};  // no top-up, no founder
         sim::FinishTurn(world, host);
@@ -294,7 +294,7 @@ TEST_F(SimTest, SettlementOfOneRowAsATableOfCases) {
             << "energy " << c.energy << " damage " << c.damage << " food " << c.foodValue << "/" << c.eaters;
         EXPECT_EQ(world.units[2].kind, c.eaters > 0 ? sim::Free : sim::Autotroph);
         if (c.eaters > 0) {
-            EXPECT_EQ(world.interactions[2].eaterCount, -c.eaters);
+            EXPECT_EQ(world.scratch.interactions[2].eaterCount, -c.eaters);
         }
     }
 }
@@ -312,7 +312,7 @@ TEST_F(SimTest, ThreeAnimalsShareOnePlantAndTheFirstFreesIt) {
         for (int i : {3, 4, 5}) EXPECT_EQ(world.units[i].energy, 120) << "eater " << i << ", plant in " << plantSlot;
         // Freed once, and the only free slot at the end of the turn: the founder egg takes it.
         EXPECT_EQ(world.units[plantSlot].kind, sim::AnimalEgg);
-        EXPECT_EQ(world.interactions[plantSlot].eaterCount, -3);
+        EXPECT_EQ(world.scratch.interactions[plantSlot].eaterCount, -3);
     }
 }
 
@@ -353,7 +353,7 @@ TEST_F(SimTest, AClickEndsThePassAndSettlesNothing) {
     Put(10, sim::Autotroph, 30, 30, 5, 15);
     host.clickAtPoll = 4;
     EXPECT_TRUE(Turn());
-    EXPECT_EQ(world.interactions[3].damage, 50) << "recorded";
+    EXPECT_EQ(world.scratch.interactions[3].damage, 50) << "recorded";
     EXPECT_EQ(world.units[3].energy, 100) << "but not settled";
     EXPECT_EQ(world.units[2].energy, 100);
     EXPECT_EQ(world.units[10].energy, 5) << "units after the click are not processed";
@@ -378,7 +378,7 @@ TEST_F(SimTest, APausedPassChangesNothingAndDrawsAnimalsAndEggsOnly) {
     Put(2, sim::AnimalEgg, 50, 60, 80, 1).headingOrTimer = 0;
     Put(3, sim::Autotroph, 100, 101, 12, 1);
     world.viewMode = sim::ViewMode::Paused;
-    world.interactions[1].damage = 7;
+    world.scratch.interactions[1].damage = 7;
     world.kindCounts = {0, 1, 2, 1};
     world.history[2550][1] = 33;
     const std::vector<BioUnit> before = world.units;
@@ -389,7 +389,7 @@ TEST_F(SimTest, APausedPassChangesNothingAndDrawsAnimalsAndEggsOnly) {
     EXPECT_TRUE(SameUnits(before, world.units));
     EXPECT_EQ(store.Writes(), 0);
     EXPECT_EQ(world.random.State(), state);
-    EXPECT_EQ(world.interactions[1].damage, 7);
+    EXPECT_EQ(world.scratch.interactions[1].damage, 7);
     EXPECT_EQ(world.kindCounts, (std::array<std::int16_t, 4>{0, 1, 2, 1}));
     EXPECT_EQ(world.history, history);
     EXPECT_EQ(world.worldStats[sim::GrowthSum], 1);
@@ -412,9 +412,9 @@ TEST_F(SimTest, AnUnknownKindIsReportedAndTakesPartInNothing) {
     Turn();
     EXPECT_EQ(host.typeErrors, (std::vector<int>{7}));
     EXPECT_EQ(std::memcmp(&world.units[4], &stranger, sizeof(BioUnit)), 0);
-    EXPECT_EQ(world.interactions[4].damage, 0);
-    EXPECT_EQ(world.interactions[4].eaterCount, 0);
-    EXPECT_EQ(world.interactions[3].foodTarget, 0);
+    EXPECT_EQ(world.scratch.interactions[4].damage, 0);
+    EXPECT_EQ(world.scratch.interactions[4].eaterCount, 0);
+    EXPECT_EQ(world.scratch.interactions[3].foodTarget, 0);
     // Not sensed either: no autotroph, adult or egg was found.
     EXPECT_EQ(StoredNeuron(3, 5), 255);
     EXPECT_EQ(StoredNeuron(3, 9), 255);

@@ -60,7 +60,7 @@ TEST(WiringCache, AgreesWithTheFreshCountAfterEveryChange) {
          [&] { world.WriteBrain(3, first.records[100]); }, 7, 3},
         {"a record shared with another pair rewritten",
          [&] {
-             world.brainWiring.Difference(3, record(3), 50, record(50));
+             world.scratch.brainWiring.Difference(3, record(3), 50, record(50));
              world.WriteBrain(50, Record(r, 2));
          },
          50, 3},
@@ -73,12 +73,12 @@ TEST(WiringCache, AgreesWithTheFreshCountAfterEveryChange) {
          },
          3, 10},
         {"the same slot on both sides", [] {}, 7, 7},
-        {"another store", [&] { world.brains = &second; world.brainWiring.Follow(world.brains); }, 3, 7},
+        {"another store", [&] { world.brains = &second; world.scratch.brainWiring.Follow(world.brains); }, 3, 7},
         {"back to the first store, rewritten behind the world's back meanwhile",
          [&] {
              first.records[3] = Record(r, 3);  // slot 3
              world.brains = &first;
-             world.brainWiring.Follow(world.brains);
+             world.scratch.brainWiring.Follow(world.brains);
          },
          3, 7},
         {"a resized table",
@@ -91,9 +91,9 @@ TEST(WiringCache, AgreesWithTheFreshCountAfterEveryChange) {
     for (const Step& step : steps) {
         step.change();
         const int expected = sim::kernels::BrainDifference(record(step.a), record(step.b));
-        EXPECT_EQ(world.brainWiring.Difference(step.a, record(step.a), step.b, record(step.b)), expected) << step.what;
+        EXPECT_EQ(world.scratch.brainWiring.Difference(step.a, record(step.a), step.b, record(step.b)), expected) << step.what;
         // A second look is a hit and must give the same.
-        EXPECT_EQ(world.brainWiring.Difference(step.b, record(step.b), step.a, record(step.a)), expected) << step.what;
+        EXPECT_EQ(world.scratch.brainWiring.Difference(step.b, record(step.b), step.a, record(step.a)), expected) << step.what;
     }
 }
 

@@ -189,7 +189,7 @@ TEST_F(CreateWorldTest, ClampsTheRequestedNumberOfUnits) {
         sim::CreateWorld(world, c.requested);
         EXPECT_EQ(world.maxUnit, c.maxUnit) << "asked for " << c.requested;
         EXPECT_EQ(world.units.size(), static_cast<std::size_t>(c.maxUnit) + 1) << "asked for " << c.requested;
-        EXPECT_EQ(world.interactions.size(), static_cast<std::size_t>(c.maxUnit) + 1);
+        EXPECT_EQ(world.scratch.interactions.size(), static_cast<std::size_t>(c.maxUnit) + 1);
     }
 }
 
@@ -251,14 +251,14 @@ TEST_F(CreateWorldTest, MakesTheTableAnewOverAnOldWorld) {
         u.energy = 200;
         u.SetAge(999);
     }
-    world.interactions[5].damage = 40;
+    world.scratch.interactions[5].damage = 40;
     sim::CreateWorld(world, 90);
     ASSERT_EQ(world.units.size(), 91u);
     for (const BioUnit& u : world.units) {
         EXPECT_NE(u.kind, sim::AdultAnimal);
         EXPECT_EQ(u.Age(), 0);
     }
-    EXPECT_EQ(world.interactions[5].damage, 0);
+    EXPECT_EQ(world.scratch.interactions[5].damage, 0);
 }
 
 class FindFreeSlotTest : public ::testing::Test {
