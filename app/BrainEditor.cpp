@@ -298,7 +298,7 @@ public:
     void Run() {
         DrawEditorScene(screen_, world_, slot_, buttons_);
         gfx::GraphicsContext& context = screen_.Context();
-        sim::BrainRecord& record = world_.scratch.actingBuffer;
+        sim::BrainRecord& record = record_;
         for (;;) {
             gfx::CheckQuit(context);
             gfx::SnapshotScene(context);
@@ -418,6 +418,7 @@ private:
     EditorSelection& selection_;
     int slot_;
     platform::Machine& machine_;
+    sim::BrainRecord record_;  // the unit's record as last read, edited and written back
     gui::ButtonTable buttons_;
 };
 
