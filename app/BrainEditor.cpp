@@ -16,6 +16,7 @@
 #include "gfxext/Format.h"
 #include "gfxext/InputField.h"
 #include "picture/Picture.h"
+#include "platform/FileWrite.h"
 #include "platform/Keys.h"
 #include "sim/Brain.h"
 #include "sim/Inheritance.h"
@@ -149,17 +150,8 @@ bool SaveBrainFile(const std::filesystem::path& file, const sim::BrainRecord& re
     // from holding the editor for ever (it is refused, as a write that failed).
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < record.bytes.size()) {
-        const ssize_t n = ::pwrite(fd, record.bytes.data() + done, record.bytes.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    bool ok = platform::WriteAllAt(
+        fd, std::string_view(reinterpret_cast<const char*>(record.bytes.data()), record.bytes.size()));
     if (::close(fd) != 0) ok = false;
     return ok;
 }

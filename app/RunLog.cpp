@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/FileWrite.h"
 
 namespace app {
 namespace {
@@ -164,9 +165,7 @@ void RunLog::Append(const std::string& line) {
     // One write a line: with O_APPEND the whole line lands at the end, or (disk full) the file is
     // cut back so that no partial line stays.
     const off_t before = ::lseek(fd_, 0, SEEK_END);
-    ssize_t n;
-    do n = ::write(fd_, line.data(), line.size());
-    while (n < 0 && errno == EINTR);
+    const ssize_t n = platform::WriteOnce(fd_, line);
     if (n == static_cast<ssize_t>(line.size())) return;
     const std::string reason = n < 0 ? std::strerror(errno) : "the disk is full";
     if (n > 0 && before >= 0) (void)::ftruncate(fd_, before);

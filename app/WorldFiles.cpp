@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gfxext/FileSearch.h"
+#include "platform/FileWrite.h"
 
 namespace app {
 namespace fs = std::filesystem;
@@ -96,15 +97,7 @@ void ReplaceFile(const fs::path& path, std::string_view bytes) {
     const fs::path spare = SpareFile(path);
     struct stat st {};
     FileDescriptor fd = OpenSpare(spare, st);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd.Get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw WorldFileError(SystemError(path, "cannot write"));
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    if (!platform::WriteAllAt(fd.Get(), bytes)) throw WorldFileError(SystemError(path, "cannot write"));
     if (st.st_size > static_cast<off_t>(bytes.size()) && ::ftruncate(fd.Get(), static_cast<off_t>(bytes.size())) != 0)
         throw WorldFileError(SystemError(path, "cannot write"));
     if (!fd.Close()) throw WorldFileError(SystemError(path, "cannot write"));
