@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "app/HelpCommand.h"
 #include "geometry/RotatedSprite.h"
 #include "gfx/Draw.h"
 #include "gfx/Mouse.h"
@@ -81,20 +82,37 @@ int PressPanelButton(Screen& screen) {
     return button;
 }
 
-bool IsMutationKey(const std::string& key) { return key == "T" || key == "t" || key == "r" || key == "R"; }
+bool IsMutationCommand(Command command) {
+    return command == Command::MutationDown10 || command == Command::MutationDown1 ||
+           command == Command::MutationUp1 || command == Command::MutationUp10;
+}
 
-std::string PanelButtonKey(int index) {
+Command CommandForKey(const std::string& key) {
+    if (key == "V" || key == "v") return Command::WorldView;
+    if (key == "G" || key == "g") return Command::GraphView;
+    if (key == "P" || key == "p") return Command::Pause;
+    // The case selects the step: upper case 10, lower case 1.
+    if (key == "T") return Command::MutationDown10;
+    if (key == "t") return Command::MutationDown1;
+    if (key == "r") return Command::MutationUp1;
+    if (key == "R") return Command::MutationUp10;
+    if (IsHelpKey(key)) return Command::Help;
+    if (key == "\x1b") return Command::Exit;
+    return Command::None;
+}
+
+Command CommandForButton(int index) {
     switch (index) {
-        case 0: return "V";
-        case 1: return "G";
-        case 3: return std::string(1, '\x1b');
-        case 4: return "T";
-        case 5: return "t";
-        case 6: return "r";
-        case 7: return "R";
-        case 8: return "P";
-        case 9: return std::string("\0;", 2);  // F1
-        default: return "";
+        case 0: return Command::WorldView;
+        case 1: return Command::GraphView;
+        case 3: return Command::Exit;
+        case 4: return Command::MutationDown10;
+        case 5: return Command::MutationDown1;
+        case 6: return Command::MutationUp1;
+        case 7: return Command::MutationUp10;
+        case 8: return Command::Pause;
+        case 9: return Command::Help;
+        default: return Command::None;
     }
 }
 
@@ -252,7 +270,7 @@ void ScreenHost::ShowTypeError(int kind) {
     gfx::DrawText("TYPE ERROR " + std::to_string(kind), 0, 0, screen_.resources.panelFont, screen_.Frame());
 }
 
-bool ScreenHost::GraphRequested() { return keyCommand == "G" || keyCommand == "g"; }
+bool ScreenHost::GraphRequested() { return command == Command::GraphView; }
 
 void ScreenHost::ClearGraph() {
     gfx::Image& scene = screen_.Scene();

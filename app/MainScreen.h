@@ -50,11 +50,26 @@ void DrawPhaseShares(Screen& screen, sim::World& world);
 
 // The panel button under the pointer, shown pressed in the frame and presented; -1 for none.
 int PressPanelButton(Screen& screen);
-// The key a panel button stands for ("" for none).
-std::string PanelButtonKey(int index);
-// Whether the button's command changes the mutation count: one click is one step, so the
-// command waits for the buttons to be released.
-bool IsMutationKey(const std::string& key);
+// The commands of the main loop, each from its keys or its panel button.
+enum class Command {
+    None,
+    WorldView,
+    GraphView,
+    Pause,
+    MutationDown10,
+    MutationDown1,
+    MutationUp1,
+    MutationUp10,
+    Help,
+    Exit,
+};
+// Keys are compared exactly; any other key is no command.
+Command CommandForKey(const std::string& key);
+// The command of a panel button by its index (None for none).
+Command CommandForButton(int index);
+// Whether the command changes the mutation count: one click is one step, so the command waits
+// for the buttons to be released.
+bool IsMutationCommand(Command command);
 
 // The turn drawn on the main screen, with a live pointer between units.
 class ScreenHost : public FileHost {
@@ -78,7 +93,7 @@ public:
     void ShowStatistics(const sim::StatisticTexts& texts) override;
     void ShowCounts() override;
 
-    std::string keyCommand;  // the command of the current pass
+    Command command = Command::None;  // the command of the current pass
 
 private:
     void ToggleActivityMark();

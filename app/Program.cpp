@@ -23,59 +23,55 @@
 namespace app {
 namespace {
 
-const std::string kEscape(1, '\x1b');
 
 
 // Step 5 of a pass; returns false for the exit command.
-bool ExecuteCommand(const std::string& key, Screen& screen, sim::World& world, WorldSession& session) {
+bool ExecuteCommand(Command command, Screen& screen, sim::World& world, WorldSession& session) {
     auto mutation = [&](int step) {
         int count = world.mutationCount + step;
         world.mutationCount = static_cast<std::int16_t>(count < 0 ? 0 : count > 255 ? 255 : count);
         gui::WaitMouseRelease(screen.Context());
     };
-    if (key == "V" || key == "v") {
-        world.viewMode = sim::ViewMode::World;
-        DrawMainScreen(screen);
-    } else if (key == "G" || key == "g") {
-        world.viewMode = sim::ViewMode::Graph;
-    } else if (key == "P" || key == "p") {
-        world.viewMode = sim::ViewMode::Paused;
-        DrawMainScreen(screen);
-    } else if (key == "T") {
-        mutation(-10);
-    } else if (key == "t") {
-        mutation(-1);
-    } else if (key == "r") {
-        mutation(1);
-    } else if (key == "R") {
-        mutation(10);
-    } else if (IsHelpKey(key)) {
-        ShowHelp(screen, session);
-    } else if (key == kEscape) {
-        return false;
+    switch (command) {
+        case Command::WorldView:
+            world.viewMode = sim::ViewMode::World;
+            DrawMainScreen(screen);
+            break;
+        case Command::GraphView: world.viewMode = sim::ViewMode::Graph; break;
+        case Command::Pause:
+            world.viewMode = sim::ViewMode::Paused;
+            DrawMainScreen(screen);
+            break;
+        case Command::MutationDown10: mutation(-10); break;
+        case Command::MutationDown1: mutation(-1); break;
+        case Command::MutationUp1: mutation(1); break;
+        case Command::MutationUp10: mutation(10); break;
+        case Command::Help: ShowHelp(screen, session); break;
+        case Command::Exit: return false;
+        case Command::None: break;
     }
     return true;
 }
 
-// Step 3 of a pass, with the left button down: a panel button stands for its key, a click
+// Step 3 of a pass, with the left button down: a panel button stands for its command, a click
 // anywhere else opens the brain editor on the animals and eggs near the pointer.
 void DispatchClick(Screen& screen, WorldSession& session, ScreenHost& host, EditorSelection& editorSelection) {
     gfx::GraphicsContext& context = screen.Context();
     const int button = PressPanelButton(screen);
     if (button < 0) {
-        host.keyCommand = "";
+        host.command = Command::None;
         // Over the world the cross-hair is centred on the pointer: aim at its centre.
         const bool centred = context.cursorFrame == 1;
         const gfx::ImageSet& cursor = screen.resources.cursor;
         OpenBrainEditorAt(screen, session, editorSelection, context.mouseX + (centred ? cursor.WidthWord() / 2 : 0),
                           context.mouseY + (centred ? cursor.HeightWord() / 2 : 0));
         // It ends on the world view's picture: in the graph view the graph comes back at the end
-        // of the next turn, as "G" brings it, not only at the next tenth turn.
-        if (session.World().InGraphView()) host.keyCommand = "G";
+        // of the next turn, as the graph view command brings it, not only at the next tenth turn.
+        if (session.World().InGraphView()) host.command = Command::GraphView;
         return;
     }
-    host.keyCommand = PanelButtonKey(button);
-    if (IsMutationKey(host.keyCommand)) return;  // the command itself waits for the release
+    host.command = CommandForButton(button);
+    if (IsMutationCommand(host.command)) return;  // the command itself waits for the release
     // One command a click: the pressed button stands while it is held.
     platform::Machine& machine = gfx::MachineOf(context);
     while (context.leftButton != 0 && !machine.QuitRequested()) {
@@ -96,7 +92,7 @@ bool SelectWorld(Screen& screen, WorldSession& session, ScreenHost& host, const 
         if (answer != FoundAnswer::Continue) return false;
         bool graphView = false;
         session.ContinueStored(graphView);
-        if (graphView) host.keyCommand = "G";
+        if (graphView) host.command = Command::GraphView;
         if (options.Batch() && world.Paused()) world.viewMode = sim::ViewMode::World;  // nobody is there to unpause it
         return true;
     }
@@ -117,17 +113,17 @@ public:
 
     void AfterTurn(bool stopped) override {
         gfx::GraphicsContext& context = screen_.Context();
-        if (!stopped) host_.keyCommand = gfx::MachineOf(context).ReadKey();
+        if (!stopped) host_.command = CommandForKey(gfx::MachineOf(context).ReadKey());
         if (context.leftButton != 0) DispatchClick(screen_, session_, host_, editorSelection_);
         if (!session_.World().Paused()) DrawPhaseShares(screen_, session_.World());
     }
 
     bool AfterSave() override {
         sim::World& world = session_.World();
-        if (!ExecuteCommand(host_.keyCommand, screen_, world, session_)) return false;
+        if (!ExecuteCommand(host_.command, screen_, world, session_)) return false;
         // The help ends on the world view's picture: in the graph view the graph comes back at the
-        // end of the next turn, as "G" brings it, not only at the next tenth turn.
-        if (IsHelpKey(host_.keyCommand) && world.InGraphView()) host_.keyCommand = "G";
+        // end of the next turn, as the graph view command brings it, not only at the next tenth turn.
+        if (host_.command == Command::Help && world.InGraphView()) host_.command = Command::GraphView;
         screen_.Present();
         platform::Machine& machine = gfx::MachineOf(screen_.Context());
         // A paused world only redraws itself: in a window, no need to do so faster than the screen.

@@ -50,7 +50,7 @@ public:
     virtual void ShowTypeError(int /*kind*/) {}
 
     // End of the turn, in this order.
-    virtual bool GraphRequested() { return false; }  // the pass's key was "G" or "g"
+    virtual bool GraphRequested() { return false; }  // the pass's command is the graph view
     virtual void ClearGraph() {}
     virtual void ShowPaused() {}
     virtual void PlotHistoryPoint(int /*x*/, int /*y*/, int /*colour*/) {}
