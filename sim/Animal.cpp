@@ -299,7 +299,10 @@ void ProcessAnimal(World& world, TurnHost& host, int i) {
     const auto t2 = PhaseTicksNow();
 
     for (int n = 0; n < kSensorNeurons; ++n) acting[n * kNeuronBytes] = static_cast<std::uint8_t>(world.scratch.sensorValues[n]);
-    EvaluateBrain(acting);
+    if (world.scratch.index.Valid())
+        kernels::RunConnections(acting, world.scratch.brainWiring.Connections(i, acting));
+    else
+        EvaluateBrain(acting);
     if (!lent) world.WriteBrain(i, world.scratch.actingBuffer);
     const auto t3 = PhaseTicksNow();
 

@@ -92,12 +92,11 @@ void RecombineImpl(std::uint64_t& state, const std::uint8_t* parent, const std::
     state = random.State();
 }
 
-void EvaluateBrainImpl(std::uint8_t* brain) {
-    std::array<std::uint64_t, kBrainBytes / 64> bits{};
+void FindConnectionsImpl(const std::uint8_t* brain, std::uint64_t* bits) {
+    std::fill(bits, bits + kBrainBytes / 64, 0);
     for (int p = 0; p < kBrainBytes; ++p)
         if (shared::kLayout.isCode[static_cast<std::size_t>(p)] && (brain[p] & 15) != 0)
-            bits[static_cast<std::size_t>(p / 64)] |= std::uint64_t{1} << (p % 64);
-    shared::RunActive(brain, bits.data(), kBrainBytes / 64);
+            bits[p / 64] |= std::uint64_t{1} << (p % 64);
 }
 #else
 
@@ -175,7 +174,7 @@ void RecombineImpl(std::uint64_t& state, const std::uint8_t* parent, const std::
 
 // Codes do not change during a pass (only neuron values do), so the connections that are on are
 // found first, a vector at a time, and then run in order.
-void EvaluateBrainImpl(std::uint8_t* brain) {
+void FindConnectionsImpl(const std::uint8_t* brain, std::uint64_t* bits) {
     const hn::ScalableTag<std::uint8_t> d;
     const std::size_t lanes = hn::Lanes(d);
     const auto operatorBits = hn::Set(d, 15);
@@ -186,9 +185,7 @@ void EvaluateBrainImpl(std::uint8_t* brain) {
         const auto isCode = hn::MaskFromVec(hn::Load(d, shared::kLayout.isCode.data() + p));
         hn::StoreMaskBits(d, hn::And(on, isCode), bitBytes.data() + p / 8);
     }
-    std::array<std::uint64_t, kBrainBytes / 64> bits;
-    std::memcpy(bits.data(), bitBytes.data(), sizeof bits);
-    shared::RunActive(brain, bits.data(), kBrainBytes / 64);
+    std::memcpy(bits, bitBytes.data(), kBrainBytes / 8);
 }
 #endif
 
@@ -201,7 +198,7 @@ namespace sim::kernels {
 
 HWY_EXPORT(WiringDifferenceImpl);
 HWY_EXPORT(RecombineImpl);
-HWY_EXPORT(EvaluateBrainImpl);
+HWY_EXPORT(FindConnectionsImpl);
 
 int WiringDifference(const std::uint8_t* a, const std::uint8_t* b) {
     return HWY_DYNAMIC_DISPATCH(WiringDifferenceImpl)(a, b);
@@ -216,7 +213,21 @@ void Recombine(std::uint64_t& randomState, const std::uint8_t* parent, const std
     HWY_DYNAMIC_DISPATCH(RecombineImpl)(randomState, parent, mate, child);
 }
 
-void EvaluateBrain(std::uint8_t* brain) { HWY_DYNAMIC_DISPATCH(EvaluateBrainImpl)(brain); }
+static_assert(kConnectionWords * 64 == kBrainBytes);
+
+void FindConnections(const std::uint8_t* brain, std::uint64_t* bits) {
+    HWY_DYNAMIC_DISPATCH(FindConnectionsImpl)(brain, bits);
+}
+
+void RunConnections(std::uint8_t* brain, const std::uint64_t* bits) {
+    shared::RunActive(brain, bits, kConnectionWords);
+}
+
+void EvaluateBrain(std::uint8_t* brain) {
+    std::array<std::uint64_t, kConnectionWords> bits;
+    FindConnections(brain, bits.data());
+    RunConnections(brain, bits.data());
+}
 
 std::vector<std::int64_t> Targets() { return hwy::SupportedAndGeneratedTargets(); }
 

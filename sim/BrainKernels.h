@@ -28,6 +28,11 @@ void Recombine(std::uint64_t& randomState, const std::uint8_t* parent, const std
                std::uint8_t* child);
 // One evaluation pass over a primary brain, visiting only the connections that are on.
 void EvaluateBrain(std::uint8_t* brain);
+// The same pass in two halves: which connections are on (bit p for the code byte p, 36 words),
+// which only a write of the record changes, and the pass over them.
+constexpr int kConnectionWords = 36;
+void FindConnections(const std::uint8_t* brain, std::uint64_t* bits);
+void RunConnections(std::uint8_t* brain, const std::uint64_t* bits);
 
 // One connection, inline for the evaluation loop: the same byte as ApplyConnection.
 inline std::uint8_t Connect(int c, int f, int code) {

@@ -8,11 +8,31 @@
 
 namespace sim {
 
-WiringCache::WiringCache() : entries_(std::size_t{1} << kEntryBits), versions_(kMaxUnits + 1, 0) {}
+static_assert(kernels::kConnectionWords == 36);
+
+WiringCache::WiringCache()
+    : entries_(std::size_t{1} << kEntryBits),
+      versions_(kMaxUnits + 1, 0),
+      connections_(kMaxUnits + 1),
+      connectionsFound_(kMaxUnits + 1, 0) {}
 
 void WiringCache::Clear() {
     std::fill(entries_.begin(), entries_.end(), Entry{});
     std::fill(versions_.begin(), versions_.end(), 0);
+    std::fill(connectionsFound_.begin(), connectionsFound_.end(), 0);
+}
+
+const std::uint64_t* WiringCache::Connections(int slot, const std::uint8_t* record) {
+    if (slot < 0 || static_cast<std::size_t>(slot) >= versions_.size()) {
+        kernels::FindConnections(record, scratch_.data());
+        return scratch_.data();
+    }
+    const auto s = static_cast<std::size_t>(slot);
+    if (connectionsFound_[s] != versions_[s] + 1) {
+        kernels::FindConnections(record, connections_[s].data());
+        connectionsFound_[s] = versions_[s] + 1;
+    }
+    return connections_[s].data();
 }
 
 std::uint8_t WiringCache::Difference(int a, const std::uint8_t* recordA, int b, const std::uint8_t* recordB) {

@@ -1,7 +1,9 @@
-// The wiring part of the brain difference (connection targets and codes that differ where a
-// connection is on in either brain) changes only when a record is written, while the same pairs of
-// neighbours compare their brains turn after turn. It is kept per pair of records with the version
-// of each record it was counted from; every write through the world bumps the record's version.
+// What depends only on a brain's wiring (connection targets and codes) changes only when its record
+// is written, while the same animals think and the same pairs of neighbours compare their brains
+// turn after turn: the connections that are on, per record, and the wiring part of the brain
+// difference (targets and codes that differ where a connection is on in either brain), per pair.
+// Each is kept with the version of the records it was found from; every write through the world
+// bumps the record's version.
 #pragma once
 
 #include <array>
@@ -20,6 +22,8 @@ public:
     // same as kernels::BrainDifference; the wiring part counted afresh only when either record
     // was written since.
     std::uint8_t Difference(int a, const std::uint8_t* recordA, int b, const std::uint8_t* recordB);
+    // The connections of the slot's record that are on, as kernels::FindConnections gives them.
+    const std::uint64_t* Connections(int slot, const std::uint8_t* record);
     // The record of the slot was written.
     void Written(int slot) {
         if (slot >= 0 && static_cast<std::size_t>(slot) < versions_.size()) ++versions_[static_cast<std::size_t>(slot)];
@@ -43,6 +47,10 @@ private:
     static constexpr int kEntryBits = 12;
     std::vector<Entry> entries_;
     std::vector<std::uint32_t> versions_;
+    // Per slot: the connection bits, and 1 + the version they were found at (0: none yet).
+    std::vector<std::array<std::uint64_t, 36>> connections_;
+    std::vector<std::uint32_t> connectionsFound_;
+    std::array<std::uint64_t, 36> scratch_{};
     const BrainStore* store_ = nullptr;
 };
 

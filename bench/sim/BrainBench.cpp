@@ -165,6 +165,20 @@ void EvaluateKernel(benchmark::State& state, std::int64_t target) {
     for (auto _ : state) sim::kernels::EvaluateBrain(brains[i++ % brains.size()].Primary());
 }
 
+// Now, in the turn: the connections that are on kept per record between writes (every call here
+// finds them kept, as for an animal whose record was not written since its last turn).
+void BM_EvaluateBrain_Kept(benchmark::State& state) {
+    std::vector<BrainRecord> brains = TheBrains().records;
+    sim::WiringCache cache;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::size_t b = i++ % brains.size();
+        std::uint8_t* brain = brains[b].Primary();
+        sim::kernels::RunConnections(brain, cache.Connections(static_cast<int>(b), brain));
+    }
+}
+BENCHMARK(BM_EvaluateBrain_Kept);
+
 // Floor: the connections that are on, from a list made beforehand.
 void BM_EvaluateBrain_Floor(benchmark::State& state) {
     std::vector<BrainRecord> brains = TheBrains().records;

@@ -1,7 +1,9 @@
-// The cached brain difference against the count made afresh, as records are written, change
-// their values in place, and the world changes its store.
+// The cached brain difference and connection lists against those found afresh, as records are
+// written, change their values in place, and the world changes its store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -94,6 +96,13 @@ TEST(WiringCache, AgreesWithTheFreshCountAfterEveryChange) {
         EXPECT_EQ(world.scratch.brainWiring.Difference(step.a, record(step.a), step.b, record(step.b)), expected) << step.what;
         // A second look is a hit and must give the same.
         EXPECT_EQ(world.scratch.brainWiring.Difference(step.b, record(step.b), step.a, record(step.a)), expected) << step.what;
+        // The connections that are on, kept per record, likewise.
+        for (int slot : {step.a, step.b}) {
+            std::array<std::uint64_t, sim::kernels::kConnectionWords> fresh{};
+            sim::kernels::FindConnections(record(slot), fresh.data());
+            const std::uint64_t* kept = world.scratch.brainWiring.Connections(slot, record(slot));
+            EXPECT_TRUE(std::equal(fresh.begin(), fresh.end(), kept)) << step.what << ", slot " << slot;
+        }
     }
 }
 
