@@ -9,6 +9,7 @@
 #include "app/ExperimentRun.h"
 #include "app/Exports.h"
 #include "app/Headless.h"
+#include "app/MovieRecorder.h"
 #include "app/Options.h"
 #include "app/Program.h"
 #include "app/RunDirectory.h"
@@ -35,6 +36,12 @@ int main(int argc, char** argv) {
     // Refused before the first turn, not found out when the run is over.
     if (!parsed.options.shot.empty()) {
         if (const std::string problem = app::CheckShotTarget(parsed.options.shot); !problem.empty()) {
+            app::PrintErrorLine(problem);
+            return 2;
+        }
+    }
+    if (!parsed.options.movie.file.empty()) {
+        if (const std::string problem = app::CheckMovieTarget(parsed.options.movie); !problem.empty()) {
             app::PrintErrorLine(problem);
             return 2;
         }
@@ -104,7 +111,18 @@ int main(int argc, char** argv) {
         log->CountSpecies(experiments.get());
         duties.push_back(log.get());
     }
-    // The unattended run needs no screen at all, unless a picture of it is asked for.
-    if (options.Batch() && options.shot.empty()) return app::RunHeadless(options, duties);
-    return app::RunProgram(options, duties);
+    std::unique_ptr<app::MovieRecorder> movie;
+    if (!options.movie.file.empty()) {
+        try {
+            std::string notice;
+            movie = std::make_unique<app::MovieRecorder>(options, app::WorldExists(), notice);
+            if (!notice.empty()) app::PrintErrorLine(notice);
+        } catch (const movie::MovieError& e) {
+            app::PrintErrorLine(e.what());
+            return 1;
+        }
+    }
+    // The unattended run needs no screen at all, unless a picture or a movie of it is asked for.
+    if (!options.DrawsScreens()) return app::RunHeadless(options, duties);
+    return app::RunProgram(options, duties, movie.get());
 }

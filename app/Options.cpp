@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "movie/Movie.h"
 #include "sim/World.h"
 
 namespace app {
@@ -52,6 +53,11 @@ std::string UsageText() {
                "  --seed S                   seed of the random generator (default: the time of day)\n"
                "  --turns T                  stop after T turns (default: run until ended)\n"
                "  --shot FILE.png            write the world view as a PNG after the run\n"
+               "  --movie FILE               record a time-lapse as it runs: .gif (exact colours), .mp4 (H.264)\n"
+               "                             or .webm (VP9); a continued world goes on in the same GIF\n"
+               "  --movie-every N            turns between two frames, 1..99999999 (default 10)\n"
+               "  --movie-fps F              frames a second, 1..60, a GIF at most 50 (default 30)\n"
+               "  --movie-scale K            each pixel K x K, 1..8 (default 1 for GIF, 2 for MP4 and WebM)\n"
                "  --no-intro                 start without the intro\n"
                "  --help                     show this text\n") +
            ExperimentOptionsUsage() +
@@ -70,6 +76,8 @@ OptionsResult ParseOptions(const std::vector<std::string>& args) {
         result.error = message;
         return result;
     };
+    bool movieGiven = false;
+    std::string movieSetting;  // the last --movie-* option given
     for (int i = 0; i < argc; ++i) {
         std::string arg = args[static_cast<std::size_t>(i)];
         if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
@@ -121,6 +129,21 @@ OptionsResult ParseOptions(const std::vector<std::string>& args) {
             if (read == Number::TooLarge) return fail("option --turns: " + value + " is too large");
             if (read != Number::Read || t < 0) return fail("option --turns: \"" + value + "\" is not a number 0 or more");
             o.turns = t;
+        } else if (arg == "--movie") {
+            if (!needValue() || value.empty()) return fail("option --movie needs a file name");
+            o.movie.file = value;
+            movieGiven = true;
+        } else if (arg == "--movie-every" || arg == "--movie-fps" || arg == "--movie-scale") {
+            const bool every = arg == "--movie-every";
+            const long long most = every ? 99'999'999 : arg == "--movie-fps" ? movie::kMaxFps : movie::kMaxScale;
+            long long n = 0;
+            if (!needValue()) return fail("option " + arg + " needs a number");
+            if (ParseNumber(value, n) != Number::Read || n < 1 || n > most)
+                return fail("option " + arg + ": \"" + value + "\" is not a whole number 1.." + std::to_string(most));
+            if (every) o.movie.every = n;
+            else if (arg == "--movie-fps") o.movie.fps = static_cast<int>(n);
+            else o.movie.scale = static_cast<int>(n);
+            movieSetting = arg;
         } else if (arg == "--shot") {
             if (!needValue() || value.empty()) return fail("option --shot needs a file name");
             o.shot = value;
@@ -135,6 +158,16 @@ OptionsResult ParseOptions(const std::vector<std::string>& args) {
         }
     }
     if (std::string clash = CheckExperimentOptions(o.experiments); !clash.empty()) return fail(clash);
+    if (!movieSetting.empty() && !movieGiven) return fail("option " + movieSetting + " needs --movie FILE");
+    if (movieGiven) {
+        const auto format = movie::FormatOfFile(o.movie.file);
+        if (!format)
+            return fail("option --movie: " + o.movie.file + ": the extension picks the format: .gif, .mp4 or .webm");
+        if (*format == movie::Format::Gif && o.movie.fps > movie::kMaxGifFps)
+            return fail("option --movie-fps: a GIF plays at most " + std::to_string(movie::kMaxGifFps) +
+                        " frames a second, not " + std::to_string(o.movie.fps));
+        if (o.experiments.Export()) return fail("option --movie runs with the world; an export only reads it and exits");
+    }
     for (std::size_t i = 0; i < words.size(); ++i) o.tail += (i ? " " : "") + words[i];
     o.rdMode = IsRdModeTail(o.tail);
     // A mistyped option ("-turns 2") must not run a world the user did not ask for.
@@ -151,25 +184,44 @@ OptionsResult ParseOptions(const std::vector<std::string>& args) {
     return result;
 }
 
-std::string CheckShotTarget(const std::string& shot) {
+namespace {
+
+// One line naming the option when its file's folder does not exist or cannot be written.
+std::string CheckOutputTarget(const std::string& option, const std::string& name) {
     namespace fs = std::filesystem;
+    const std::string& shot = name;
     const fs::path file(shot);
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     std::error_code ec;
-    if (fs::is_directory(file, ec)) return "option --shot: " + shot + " is a folder, not a file name";
+    if (fs::is_directory(file, ec)) return option + ": " + shot + " is a folder, not a file name";
     // A link or a device (/dev/stdout) is written through: it is the one that must take the picture.
+    // (A movie is written in place and refuses a device when it opens it.)
     const fs::file_status kind = fs::status(file, ec);
     if (fs::is_symlink(fs::symlink_status(file, ec)) || (fs::exists(kind) && !fs::is_regular_file(kind))) {
-        if (::access(shot.c_str(), W_OK) != 0) return "option --shot: " + shot + " cannot be written";
+        if (::access(shot.c_str(), W_OK) != 0) return option + ": " + shot + " cannot be written";
         return "";
     }
-    if (!fs::is_directory(folder, ec)) return "option --shot: the folder " + folder.string() + " does not exist";
+    if (!fs::is_directory(folder, ec)) return option + ": the folder " + folder.string() + " does not exist";
     // Only a real file tells: permissions, a read-only disk, a full one.
     std::string probe = (folder / ".terravox-shot-XXXXXX").string();
     const int fd = ::mkstemp(probe.data());
-    if (fd < 0) return "option --shot: the folder " + folder.string() + " cannot be written";
+    if (fd < 0) return option + ": the folder " + folder.string() + " cannot be written";
     ::close(fd);
     ::unlink(probe.c_str());
+    return "";
+}
+
+}  // namespace
+
+std::string CheckShotTarget(const std::string& shot) { return CheckOutputTarget("option --shot", shot); }
+
+std::string CheckMovieTarget(const MovieOptions& options) {
+    if (const std::string problem = CheckOutputTarget("option --movie", options.file); !problem.empty())
+        return problem;
+    const auto format = movie::FormatOfFile(options.file);
+    if (format && !movie::HasEncoder(*format))
+        return std::string("option --movie: the installed FFmpeg has no ") + movie::EncoderName(*format) +
+               " encoder for " + movie::FormatName(*format);
     return "";
 }
 

@@ -13,6 +13,14 @@ namespace app {
 
 constexpr int kDefaultUnits = 199;
 
+// A time-lapse of the run: a frame every `every` turns, written to `file` as it goes.
+struct MovieOptions {
+    std::string file;  // empty: no movie
+    std::int64_t every = 10;
+    int fps = 30;
+    int scale = 0;  // each pixel scale x scale; 0: the format's own
+};
+
 struct Options {
     std::optional<int> units;  // the set-up question answered beforehand, 80..3600
     std::optional<std::uint64_t> seed;
@@ -24,10 +32,14 @@ struct Options {
     bool noIntro = false;  // start without the library's intro
     platform::Options platform;  // window or headless machine, script, clock
     ExperimentOptions experiments;  // run directory, statistics log, exports
+    MovieOptions movie;
 
     bool Headless() const { return platform.headless; }
     // Headless without a script: the fast unattended run, no screen at all.
     bool Batch() const { return platform.headless && platform.scriptFile.empty(); }
+    // Whether the run draws its screens: always but in the batch run, which draws only for a
+    // picture or a movie of the world view.
+    bool DrawsScreens() const { return !Batch() || !shot.empty() || !movie.file.empty(); }
 };
 
 struct OptionsResult {
@@ -41,5 +53,7 @@ bool IsRdModeTail(const std::string& tail);
 std::string UsageText();
 // One line naming --shot when its folder does not exist or cannot be written; empty when fine.
 std::string CheckShotTarget(const std::string& shot);
+// The same for --movie, and an encoder the installed FFmpeg lacks.
+std::string CheckMovieTarget(const MovieOptions& movie);
 
 }  // namespace app

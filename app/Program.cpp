@@ -155,7 +155,7 @@ void WriteShot(const std::string& file, Screen& screen) {
 
 }  // namespace
 
-int RunProgram(const Options& options, const std::vector<PassDuty*>& duties) {
+int RunProgram(const Options& options, const std::vector<PassDuty*>& duties, MovieRecorder* movie) {
     std::unique_ptr<platform::Machine> machine;
     Screen screen;
     WorldSession session;
@@ -187,7 +187,12 @@ int RunProgram(const Options& options, const std::vector<PassDuty*>& duties) {
             worldOpen = SelectWorld(screen, session, host, options);
             if (worldOpen) {
                 world.cachedColour = -1;
-                PassLoop loop(session, host, frontEnd, limits, duties);
+                std::vector<PassDuty*> passDuties = duties;
+                if (movie) {
+                    movie->Watch(screen);
+                    passDuties.push_back(movie);
+                }
+                PassLoop loop(session, host, frontEnd, limits, passDuties);
                 loop.StartDuties();
                 loop.Run();
             }
@@ -196,6 +201,10 @@ int RunProgram(const Options& options, const std::vector<PassDuty*>& duties) {
             if (worldOpen) session.Exit(options.rdMode);
         }
         if (worldOpen && !options.shot.empty()) WriteShot(options.shot, screen);
+        if (movie) {
+            worldOpen = false;  // ended already: a failure now concerns only the movie
+            movie->Finish();
+        }
     } catch (const gfx::DataError& e) {
         PrintErrorLine(e.what());
         // A data file spoilt while the world ran: the world is left as whole as at the exit command.
@@ -210,6 +219,11 @@ int RunProgram(const Options& options, const std::vector<PassDuty*>& duties) {
     } catch (const PassDutyError& e) {
         PrintErrorLine(e.what());
         if (worldOpen) EndAfterDutyError(session, e);
+        status = 1;
+    } catch (const movie::MovieError& e) {
+        PrintErrorLine(e.what());
+        // The world is whole; the movie keeps its frames up to the failed one.
+        if (worldOpen) EndQuietly(session);
         status = 1;
     }
     if (status == 0) ShowExitScreen(screen.Context());

@@ -77,6 +77,7 @@ std::string EnterRunDirectory(Options& options) {
     };
     anchor(options.platform.scriptFile);
     anchor(options.shot);
+    anchor(options.movie.file);
     anchor(x.log);
     anchor(x.historyCsv);
     anchor(x.braDot);

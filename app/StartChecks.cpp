@@ -38,7 +38,7 @@ void CheckSet(const SetFile& file) {
 }  // namespace
 
 std::string CheckRunInputs(const Options& options) {
-    const bool screens = !options.Batch() || !options.shot.empty();
+    const bool screens = options.DrawsScreens();
     try {
         // A script that is a pipe can be read only once: the machine reads it, later.
         const std::string& script = options.platform.scriptFile;

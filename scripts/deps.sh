@@ -32,6 +32,7 @@ ensure_deps() {
   fi
 }
 
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libhwy-dev)
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libhwy-dev libgif-dev libavformat-dev
+  libavcodec-dev libswscale-dev libavutil-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth libxtst-dev
-  graphviz parallel slurm-wlm munge strace python3-biopython python3-matplotlib)
+  graphviz parallel slurm-wlm munge strace python3-biopython python3-matplotlib ffmpeg)

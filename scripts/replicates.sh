@@ -23,6 +23,7 @@ DIR/summary.csv: seed, final turn, autotrophs, adult animals, eggs, eldest age, 
   --turns T           run each world until it has reached turn T
   --units N           units of each new world (default 199)
   --log-every N       turns between two log rows (default 100)
+  --movie-every N     give each world a time-lapse, DIR/seed-S/movie.gif, a frame every N turns
   --out DIR           where the replicates go (default replicates)
   --jobs J            worlds run at once (default: one a core)
   --program FILE      the terravox program (default: the build's, else terravox on PATH)
@@ -40,7 +41,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 self="$here/$(basename "${BASH_SOURCE[0]}")"
 
 seeds_spec="" replicates="" turns="" units=199 log_every=100 out="replicates" jobs="" program=""
-slurm_file="" partition="" time_limit="" mode="run" one_seed=""
+slurm_file="" partition="" time_limit="" mode="run" one_seed="" movie_every=""
 
 need() { [ $# -ge 2 ] && [ -n "$2" ] || die "option $1 needs a value"; }
 whole() { [[ "$2" =~ ^[0-9]+$ ]] && [ "${#2}" -le 9 ] || die "option $1: \"$2\" is not a whole number"; }
@@ -52,6 +53,7 @@ while [ $# -gt 0 ]; do
     --turns) need "$@"; whole "$1" "$2"; turns="$2"; shift 2 ;;
     --units) need "$@"; whole "$1" "$2"; units="$2"; shift 2 ;;
     --log-every) need "$@"; whole "$1" "$2"; log_every="$2"; shift 2 ;;
+    --movie-every) need "$@"; whole "$1" "$2"; [ "$2" -ge 1 ] || die "option --movie-every: 0 records nothing"; movie_every="$2"; shift 2 ;;
     --out) need "$@"; out="$2"; shift 2 ;;
     --jobs) need "$@"; whole "$1" "$2"; jobs="$2"; shift 2 ;;
     --program) need "$@"; program="$2"; shift 2 ;;
@@ -124,7 +126,8 @@ run_one() {
   left=$((turns - done_turns))
   [ "$left" -gt 0 ] || left=0
   "$program" --headless --dir "$dir" --seed "$seed" --units "$units" --turns "$left" \
-    --log "$dir/log.csv" --log-every "$log_every" >>"$dir/run.txt" 2>&1 || status=$?
+    --log "$dir/log.csv" --log-every "$log_every" ${movie_every:+--movie "$dir/movie.gif" --movie-every "$movie_every"} \
+    >>"$dir/run.txt" 2>&1 || status=$?
   echo "$status" >"$dir/status"
   return "$status"
 }
@@ -211,8 +214,8 @@ if [ "$mode" = slurm ]; then
     echo "# Afterwards: $(printf '%q' "$self") --summary --out $(printf '%q' "$out")"
     echo "set -eu"
     echo "seeds=(${seeds[*]})"
-    printf 'exec %q --run-one "${seeds[$SLURM_ARRAY_TASK_ID]}" --out %q --turns %q --units %q --log-every %q --program %q\n' \
-      "$self" "$out" "$turns" "$units" "$log_every" "$program"
+    printf 'exec %q --run-one "${seeds[$SLURM_ARRAY_TASK_ID]}" --out %q --turns %q --units %q --log-every %q --program %q%s\n' \
+      "$self" "$out" "$turns" "$units" "$log_every" "$program" "${movie_every:+ --movie-every $movie_every}"
   } >"$slurm_file.tmp"
   mv -f -- "$slurm_file.tmp" "$slurm_file"
   echo "Slurm batch file: $slurm_file (${#seeds[@]} tasks). Submit it with: sbatch $slurm_file"
@@ -226,7 +229,8 @@ echo "Running ${#seeds[@]} worlds to turn $turns, $jobs at a time, in $out" >&2
 status=0
 printf '%s\n' "${seeds[@]}" |
   parallel --will-cite --halt never -j "$jobs" -q \
-    "$self" --run-one {} --out "$out" --turns "$turns" --units "$units" --log-every "$log_every" --program "$program" ||
+    "$self" --run-one {} --out "$out" --turns "$turns" --units "$units" --log-every "$log_every" --program "$program" \
+      ${movie_every:+--movie-every "$movie_every"} ||
   status=$?
 write_summary >/dev/null
 echo "Summary: $out/summary.csv" >&2

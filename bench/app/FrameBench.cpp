@@ -9,45 +9,14 @@
 
 #include "app/MainScreen.h"
 #include "platform/Backend.h"
+#include "bench/app/BenchWorld.h"
 #include "platform/Headless.h"
-#include "tests/support/MemoryBrains.h"
 
 namespace {
 
-using testing_support::MemoryBrains;
-
-struct Evolved {
-    MemoryBrains brains;
-    sim::World world;
-};
-
-const Evolved& EvolvedWorld() {
-    static const std::unique_ptr<Evolved> evolved = [] {
-        auto e = std::make_unique<Evolved>();
-        e->world.brains = &e->brains;
-        e->world.random.Seed(1);
-        sim::CreateWorld(e->world, 3600);
-        sim::NullHost host;
-        for (int t = 0; t < 2000; ++t) {
-            sim::RunTurn(e->world, host);
-            sim::AdvanceTurnNumber(e->world);
-        }
-        return e;
-    }();
-    return *evolved;
-}
-
-struct ScreenFixture {
-    std::unique_ptr<platform::HeadlessMachine> machine = platform::CreateHeadlessMachine(platform::Options{});
-    app::Screen screen;
-    ScreenFixture() {
-        screen.graphics = gfx::StartGraphics(*machine);
-        screen.graphics->context.machine = machine.get();
-        screen.resources.Load();
-        app::DrawMainScreen(screen);
-        screen.cleanFrameImage = screen.Scene();
-    }
-};
+using bench_support::Evolved;
+using bench_support::EvolvedWorld;
+using bench_support::ScreenFixture;
 
 // One pass as the main loop makes it in the world view: turn with drawing, then present.
 void BM_FrameOf3600Units(benchmark::State& state) {

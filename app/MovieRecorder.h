@@ -1,0 +1,41 @@
+// The time-lapse of a run (--movie): after each pass that completes a turn divisible by the
+// movie's step, the frame of that pass goes into the movie: the screen as shown but for the
+// pointer (main screen and panel, or the graph view); on the headless machine that is the world
+// view as --shot writes it. The movie is opened before the first turn, so every problem with
+// it is told before the world changes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/Options.h"
+#include "app/PassLoop.h"
+#include "movie/Movie.h"
+
+namespace app {
+
+struct Screen;
+
+class MovieRecorder : public PassDuty {
+public:
+    // Opens the movie of options.movie; `continuing` when the run goes on with a stored world,
+    // whose GIF then goes on. A file that is there and is not continued is replaced, and the
+    // line `notice` says so. Throws movie::MovieError.
+    MovieRecorder(const Options& options, bool continuing, std::string& notice);
+
+    // The screen whose frames are taken; none is taken before.
+    void Watch(Screen& screen) { screen_ = &screen; }
+    // Takes the turn when it is due (once, however long the world stays paused there).
+    void Record(const sim::World& world) override;
+    // Writes what the encoder holds back and closes the movie; throws movie::MovieError.
+    void Finish();
+
+private:
+    std::unique_ptr<movie::Movie> movie_;
+    std::int64_t every_;
+    Screen* screen_ = nullptr;
+    std::int32_t lastTurn_ = -1;
+};
+
+}  // namespace app

@@ -1,0 +1,84 @@
+// The cost of a time-lapse of a 3,600-unit world: one frame of each format, and ten passes with
+// one recorded frame against ten passes without (a frame every 10 turns, the default).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "bench/app/BenchWorld.h"
+#include "movie/Movie.h"
+#include "platform/Png.h"
+
+namespace {
+
+using bench_support::Evolved;
+using bench_support::EvolvedWorld;
+using bench_support::ScreenFixture;
+
+constexpr movie::Format kFormats[] = {movie::Format::Gif, movie::Format::Mp4, movie::Format::WebM};
+const char* const kFiles[] = {"terravox-bench.gif", "terravox-bench.mp4", "terravox-bench.webm"};
+
+movie::Palette PaletteOf(const platform::Machine& machine) {
+    movie::Palette palette{};
+    for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = platform::Level8(machine.CurrentPalette()[i]);
+    return palette;
+}
+
+// Ten drawn passes of the evolved world.
+void TenPasses(sim::World& world, app::ScreenHost& host, app::Screen& screen) {
+    for (int t = 0; t < 10; ++t) {
+        sim::RunTurn(world, host);
+        sim::AdvanceTurnNumber(world);
+        screen.Present();
+    }
+}
+
+// One frame into the movie, ten turns after the one before: what --movie adds per frame.
+void BM_MovieFrame(benchmark::State& state) {
+    const auto format = kFormats[state.range(0)];
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / kFiles[state.range(0)];
+    Evolved copy = EvolvedWorld();
+    copy.world.brains = &copy.brains;
+    ScreenFixture f;
+    app::ScreenHost host(f.screen, copy.world, std::filesystem::temp_directory_path());
+    auto film = movie::OpenMovie(file, {format, 30, movie::DefaultScale(format)}, false);
+    const movie::Palette palette = PaletteOf(*f.machine);
+    for (auto _ : state) {
+        state.PauseTiming();
+        TenPasses(copy.world, host, f.screen);
+        state.ResumeTiming();
+        film->AddFrame(f.screen.cleanFrameImage.Pixels(), palette);
+    }
+    film->Finish();
+    state.counters["bytes/frame"] = static_cast<double>(std::filesystem::file_size(file)) / static_cast<double>(state.iterations());
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_MovieFrame)->Arg(0)->Arg(1)->Arg(2)->ArgName("gif0_mp4_1_webm2")->Unit(benchmark::kMillisecond);
+
+// Ten passes as the headless --movie run makes them, with no movie (-1) or a frame of a format at
+// the end: the difference to -1 is the recording's share of the run.
+void BM_TenPassesRecorded(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
+    Evolved copy = EvolvedWorld();
+    copy.world.brains = &copy.brains;
+    ScreenFixture f;
+    app::ScreenHost host(f.screen, copy.world, std::filesystem::temp_directory_path());
+    std::filesystem::path file;
+    std::unique_ptr<movie::Movie> film;
+    if (which >= 0) {
+        const auto format = kFormats[which];
+        file = std::filesystem::temp_directory_path() / kFiles[which];
+        film = movie::OpenMovie(file, {format, 30, movie::DefaultScale(format)}, false);
+    }
+    const movie::Palette palette = PaletteOf(*f.machine);
+    for (auto _ : state) {
+        TenPasses(copy.world, host, f.screen);
+        if (film) film->AddFrame(f.screen.cleanFrameImage.Pixels(), palette);
+    }
+    if (film) {
+        film->Finish();
+        std::filesystem::remove(file);
+    }
+}
+BENCHMARK(BM_TenPassesRecorded)->Arg(-1)->Arg(0)->Arg(1)->Arg(2)->ArgName("none_gif0_mp4_1_webm2")->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,74 @@
+// Time-lapse movies of a run: 320 x 200 frames of palette indices with their palette, written as
+// an animated GIF (exact colours) or as MP4 (H.264) / WebM (VP9) through FFmpeg's libraries.
+// A movie survives a kill: the GIF ends in its trailer after every frame; MP4 is fragmented and
+// WebM written in clusters, each fragment or cluster flushed to the file when it closes, so a
+// killed run loses at most the frames since the last flush. A GIF can be continued: frames are
+// appended after the last whole frame of the file; MP4 and WebM cannot.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+namespace movie {
+
+constexpr int kFrameWidth = 320;
+constexpr int kFrameHeight = 200;
+// Red, green, blue of each of the 256 indices, 8-bit levels.
+using Palette = std::array<std::uint8_t, 768>;
+
+enum class Format { Gif, Mp4, WebM };
+
+constexpr int kMaxFps = 60;
+constexpr int kMaxGifFps = 50;  // players stretch a GIF delay under 2/100 s to 1/10 s
+constexpr int kMaxScale = 8;
+
+// What() is one line naming the movie file and the problem.
+class MovieError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The format the file name's extension picks (.gif, .mp4, .webm, any case); nothing for another.
+std::optional<Format> FormatOfFile(const std::filesystem::path& file);
+const char* FormatName(Format format);
+// Each pixel K x K: exact for GIF; for MP4 and WebM 2, so that halved colour resolution still
+// gives every picture pixel its own colour.
+int DefaultScale(Format format);
+// Whether frames can be appended to a movie of this format left by an earlier run.
+bool CanContinue(Format format);
+// The encoder the format needs ("libx264", "libvpx-vp9"); empty for GIF.
+const char* EncoderName(Format format);
+// Whether the installed FFmpeg has that encoder (always true for GIF).
+bool HasEncoder(Format format);
+
+struct Settings {
+    Format format = Format::Gif;
+    int fps = 30;    // 1..kMaxFps (kMaxGifFps for a GIF)
+    int scale = 1;   // 1..kMaxScale
+};
+
+class Movie {
+public:
+    virtual ~Movie() = default;
+    // One frame: kFrameWidth x kFrameHeight palette indices, row after row. Throws MovieError when
+    // the file cannot be written.
+    virtual void AddFrame(std::span<const std::uint8_t> pixels, const Palette& palette) = 0;
+    // Writes what an encoder still holds and closes the file; throws MovieError.
+    virtual void Finish() = 0;
+    // Frames written by this run.
+    virtual std::int64_t Frames() const = 0;
+};
+
+// Starts a movie in file, replacing one that is there; with `continuing`, a GIF that is there goes
+// on after its last whole frame (nothing in it changes before the first new frame). Throws
+// MovieError naming the file: cannot be written, in use by another run, not a movie of this
+// size, a format that cannot be continued, an encoder the installed FFmpeg lacks.
+std::unique_ptr<Movie> OpenMovie(const std::filesystem::path& file, const Settings& settings, bool continuing);
+
+}  // namespace movie

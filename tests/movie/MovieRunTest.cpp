@@ -1,0 +1,160 @@
+// --movie through the real program: what the movie holds against --shot, continuation, and
+// every wrong request told in one line before the first turn.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+
+#include "app/WorldFiles.h"
+#include "tests/app/RunTerravox.h"
+#include "tests/movie/DecodeMovie.h"
+
+namespace {
+
+using testing_support::DecodedMovie;
+using testing_support::ReadFile;
+using testing_support::RgbPicture;
+using testing_support::RunTerravox;
+using testing_support::TestDir;
+
+const char* const kWorld = "--headless --units 300 --seed 7 --no-intro";
+const char* const kWorldFiles[] = {app::kBrainsFile, app::kBiostatFile, app::kEnvironFile, app::kHistoryFile};
+
+RgbPicture ShotPicture(const std::filesystem::path& file, int scale) {
+    const platform::PngPicture png = platform::ReadPng(file);
+    RgbPicture picture{png.width * scale, png.height * scale, {}};
+    picture.rgb.resize(static_cast<std::size_t>(picture.width) * picture.height * 3);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const std::uint32_t rgb = png.Rgb(x / scale, y / scale);
+            std::uint8_t* p = &picture.rgb[(static_cast<std::size_t>(y) * picture.width + x) * 3];
+            p[0] = static_cast<std::uint8_t>(rgb >> 16);
+            p[1] = static_cast<std::uint8_t>(rgb >> 8);
+            p[2] = static_cast<std::uint8_t>(rgb);
+        }
+    return picture;
+}
+
+// The panel's turn time and phase shares measure real time, so two runs differ there and only there.
+bool OutsidePhaseShares(int x, int y) { return !(x >= 256 && y >= 92 && y < 118); }
+
+// The pixels that differ outside the phase shares, as "x,y" words.
+std::string DifferencesOutsidePhaseShares(const RgbPicture& a, const RgbPicture& b) {
+    if (a.width != b.width || a.height != b.height) return "sizes differ";
+    std::string differences;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const std::size_t at = (static_cast<std::size_t>(y) * a.width + x) * 3;
+            if (OutsidePhaseShares(x, y) && !std::equal(&a.rgb[at], &a.rgb[at] + 3, &b.rgb[at]))
+                differences += std::to_string(x) + "," + std::to_string(y) + " ";
+        }
+    return differences;
+}
+
+// Each GIF frame is the picture --shot writes after that many turns: exactly so for the last turn
+// of the run, and for earlier turns in runs that stop there (but for the phase shares). The world
+// files are those of the same run without a movie.
+TEST(MovieRun, GifFramesAreTheShotsOfTheirTurns) {
+    TestDir filmed, plain;
+    std::string out;
+    ASSERT_EQ(RunTerravox(filmed, std::string(kWorld) + " --turns 30 --movie m.gif --movie-every 10 --shot s.png", &out), 0)
+        << out;
+    ASSERT_EQ(RunTerravox(plain, std::string(kWorld) + " --turns 30", &out), 0) << out;
+    for (const char* name : kWorldFiles) EXPECT_EQ(ReadFile(filmed / name), ReadFile(plain / name)) << name;
+    const DecodedMovie decoded = testing_support::DecodeGif(filmed / "m.gif");
+    ASSERT_EQ(decoded.error, "");
+    ASSERT_EQ(decoded.frames.size(), 3u);
+    EXPECT_TRUE(decoded.frames[2].rgb == ShotPicture(filmed / "s.png", 1).rgb);
+    for (int turns : {10, 20}) {
+        TestDir shot;
+        ASSERT_EQ(RunTerravox(shot, std::string(kWorld) + " --turns " + std::to_string(turns) + " --shot s.png", &out), 0)
+            << out;
+        EXPECT_EQ(DifferencesOutsidePhaseShares(decoded.frames[static_cast<std::size_t>(turns / 10 - 1)],
+                                                ShotPicture(shot / "s.png", 1)),
+                  "")
+            << "turn " << turns;
+    }
+}
+
+// MP4 and WebM: the last frame is the picture of the run's --shot, within the stated PSNR.
+TEST(MovieRun, VideoFramesAreCloseToTheShot) {
+    for (const char* name : {"m.mp4", "m.webm"}) {
+        SCOPED_TRACE(name);
+        TestDir dir;
+        std::string out;
+        ASSERT_EQ(RunTerravox(dir, std::string(kWorld) + " --turns 20 --movie-every 5 --shot s.png --movie " + name, &out), 0)
+            << out;
+        const DecodedMovie decoded = testing_support::DecodeVideo(dir / name);
+        ASSERT_EQ(decoded.frames.size(), 4u) << decoded.error;
+        const double psnr = testing_support::Psnr(decoded.frames.back(), ShotPicture(dir / "s.png", 2));
+        EXPECT_GE(psnr, 35.0);
+        std::cout << name << ": " << psnr << " dB\n";
+    }
+}
+
+TEST(MovieRun, AContinuedWorldGoesOnInItsGif) {
+    TestDir dir;
+    std::string out;
+    ASSERT_EQ(RunTerravox(dir, std::string(kWorld) + " --turns 20 --movie m.gif", &out), 0) << out;
+    const DecodedMovie first = testing_support::DecodeGif(dir / "m.gif");
+    ASSERT_EQ(first.frames.size(), 2u);
+    ASSERT_EQ(RunTerravox(dir, "--headless --turns 15 --movie m.gif", &out), 0) << out;
+    EXPECT_EQ(out.find("m.gif"), std::string::npos) << out;
+    const DecodedMovie both = testing_support::DecodeGif(dir / "m.gif");
+    ASSERT_EQ(both.frames.size(), 3u) << "turns 10, 20, 30";
+    EXPECT_TRUE(both.frames[1].rgb == first.frames[1].rgb);
+}
+
+// A continued world cannot go on in an MP4: one line, and neither the world nor the movie changes.
+// A new world replaces a movie that is there, and says so.
+TEST(MovieRun, AnExistingMovieIsNeverLostSilently) {
+    TestDir dir;
+    std::string out;
+    ASSERT_EQ(RunTerravox(dir, std::string(kWorld) + " --turns 10 --movie m.mp4", &out), 0) << out;
+    const std::string movieBefore = ReadFile(dir / "m.mp4");
+    const std::string environBefore = ReadFile(dir / app::kEnvironFile);
+    EXPECT_NE(RunTerravox(dir, "--headless --turns 10 --movie m.mp4", &out), 0);
+    EXPECT_NE(out.find("m.mp4"), std::string::npos) << out;
+    EXPECT_NE(out.find("cannot be continued"), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_EQ(ReadFile(dir / "m.mp4"), movieBefore);
+    EXPECT_EQ(ReadFile(dir / app::kEnvironFile), environBefore);
+
+    TestDir fresh;
+    testing_support::WriteFile(fresh / "m.gif", "an old movie");
+    ASSERT_EQ(RunTerravox(fresh, std::string(kWorld) + " --turns 10 --movie m.gif", &out), 0) << out;
+    EXPECT_NE(out.find("m.gif: replaced"), std::string::npos) << out;
+    EXPECT_EQ(testing_support::DecodeGif(fresh / "m.gif").frames.size(), 1u);
+}
+
+TEST(MovieRun, WrongRequestsStopBeforeTheFirstTurn) {
+    struct Case {
+        std::string args;
+        std::string named;
+    };
+    const Case cases[] = {
+        {"--movie m.avi", "m.avi"},
+        {"--movie nowhere/m.gif", "nowhere"},
+        {"--movie m.gif --movie-every 0", "--movie-every"},
+        {"--movie m.gif --movie-every x", "--movie-every"},
+        {"--movie m.mp4 --movie-fps 61", "--movie-fps"},
+        {"--movie m.gif --movie-fps 60", "--movie-fps"},
+        {"--movie m.gif --movie-scale 9", "--movie-scale"},
+        {"--movie m.webm --movie-scale 0", "--movie-scale"},
+        {"--movie-every 5", "--movie-every"},
+        {"--movie", "--movie"},
+        {"--movie sub.gif", "sub.gif is a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        TestDir dir;
+        std::filesystem::create_directory(dir / "sub.gif");
+        std::string out;
+        EXPECT_NE(RunTerravox(dir, std::string(kWorld) + " --turns 5 " + c.args, &out), 0);
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        EXPECT_NE(out.find(c.named), std::string::npos) << out;
+        EXPECT_FALSE(std::filesystem::exists(dir / app::kEnvironFile));
+    }
+}
+
+}  // namespace
