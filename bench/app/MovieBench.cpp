@@ -1,5 +1,6 @@
 // The cost of a time-lapse of a 3,600-unit world: one frame of each format, and ten passes with
-// one recorded frame against ten passes without (a frame every 10 turns, the default).
+// one recorded frame against ten passes without (a frame every 10 turns, the default). CPU time
+// is the whole process's: the encoders' own threads count.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -52,7 +53,7 @@ void BM_MovieFrame(benchmark::State& state) {
     state.counters["bytes/frame"] = static_cast<double>(std::filesystem::file_size(file)) / static_cast<double>(state.iterations());
     std::filesystem::remove(file);
 }
-BENCHMARK(BM_MovieFrame)->Arg(0)->Arg(1)->Arg(2)->ArgName("gif0_mp4_1_webm2")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MovieFrame)->Arg(0)->Arg(1)->Arg(2)->ArgName("gif0_mp4_1_webm2")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // Ten passes as the headless --movie run makes them, with no movie (-1) or a frame of a format at
 // the end: the difference to -1 is the recording's share of the run.
@@ -79,6 +80,6 @@ void BM_TenPassesRecorded(benchmark::State& state) {
         std::filesystem::remove(file);
     }
 }
-BENCHMARK(BM_TenPassesRecorded)->Arg(-1)->Arg(0)->Arg(1)->Arg(2)->ArgName("none_gif0_mp4_1_webm2")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TenPassesRecorded)->Arg(-1)->Arg(0)->Arg(1)->Arg(2)->ArgName("none_gif0_mp4_1_webm2")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
