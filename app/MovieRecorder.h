@@ -26,6 +26,8 @@ public:
 
     // The screen whose frames are taken; none is taken before.
     void Watch(Screen& screen) { screen_ = &screen; }
+    // The turn the world starts at is not taken again: the run that reached it took it.
+    void Start(const sim::World& world) override { lastTurn_ = world.turn; }
     // Takes the turn when it is due (once, however long the world stays paused there).
     void Record(const sim::World& world) override;
     // Writes what the encoder holds back and closes the movie; throws movie::MovieError.

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # A run killed with SIGKILL while it records leaves a movie that plays up to its last flushed
-# frame, in each format, as ffprobe reads it; replicate worlds each get a movie of their own.
+# frame, in each format, as ffprobe reads it; replicate worlds each get a movie of their own; the
+# README's time-lapse script makes its GIF.
 set -euo pipefail
 program="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
-replicates="$(cd "$(dirname "$0")/../../scripts" && pwd)/replicates.sh"
+scripts="$(cd "$(dirname "$0")/../../scripts" && pwd)"
+replicates="$scripts/replicates.sh"
 command -v ffprobe >/dev/null || { echo "ffprobe is missing (scripts/deps.sh installs ffmpeg)"; exit 1; }
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
@@ -41,4 +43,6 @@ for seed in 1 2; do
 done
 "$replicates" --seeds 1 --turns 5 --movie-every 0 --out "$tmp/bad" 2>"$tmp/err" && fail "--movie-every 0 accepted"
 grep -q -- "--movie-every" "$tmp/err" || fail "--movie-every 0: $(cat "$tmp/err")"
+"$scripts/movie.sh" --program "$program" --turns 60 --out "$tmp/readme/timelapse.gif" >/dev/null
+[ "$(frames "$tmp/readme/timelapse.gif")" = 30 ] || fail "movie.sh: $(frames "$tmp/readme/timelapse.gif") frames"
 echo "OK"
