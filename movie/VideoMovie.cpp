@@ -108,10 +108,12 @@ public:
         if (format_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         Dictionary codecOptions;
         if (settings.format == Format::Mp4) {
-            // Fast enough to keep a frame every ten turns of a big world under a tenth of the run.
-            codecOptions.Set("preset", "veryfast");
-            codecOptions.Set("crf", "14");
-            codecOptions.Set("tune", "psnr");
+            // The cheapest preset, no frames held back (a kill loses none in the encoder) and one
+            // thread (the run's other core stays free); quality comes from the low CRF instead.
+            codecOptions.Set("preset", "ultrafast");
+            codecOptions.Set("tune", "zerolatency");
+            codecOptions.Set("crf", "16");
+            codecOptions.Set("threads", "1");
         } else {
             codecOptions.Set("deadline", "realtime");
             codecOptions.Set("cpu-used", "8");
