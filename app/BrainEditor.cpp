@@ -421,6 +421,14 @@ void OpenBrainEditorAt(Screen& screen, WorldSession& session, EditorSelection& s
     // The click that opened the editor must not also pick a neuron in it.
     gui::WaitMouseRelease(screen.Context());
     {
+        // The editor draws the cross-hair from the pointer and aims with its centre.
+        platform::Machine& machine = gfx::MachineOf(screen.Context());
+        const gfx::ImageSet& cursor = screen.resources.cursor;
+        machine.SetPointerHotSpot(cursor.FrameWidth() / 2, cursor.FrameHeight() / 2);
+        struct HotSpotBack {
+            platform::Machine& machine;
+            ~HotSpotBack() { machine.SetPointerHotSpot(0, 0); }
+        } back{machine};
         PanelFontKeeper keeper(screen.resources.panelFont);
         selection.neuron = 0;
         for (const int slot : UnitsNear(session.World(), pointerX, pointerY))

@@ -93,9 +93,11 @@ int RunHeadless(const Options& options, const std::vector<PassDuty*>& duties) {
     sim::World& world = session.World();
     world.random.Seed(options.seed ? *options.seed : SeedFromTimeOfDay());
     FileHost host(session.Dir());
+    bool stored = false;
     try {
         bool graphView = false;
-        if (session.ContinueStored(graphView)) {
+        stored = session.ContinueStored(graphView);
+        if (stored) {
             if (world.Paused()) world.viewMode = sim::ViewMode::World;  // nobody is there to unpause it
         } else {
             session.CreateNew(options.units.value_or(kDefaultUnits));
@@ -109,6 +111,8 @@ int RunHeadless(const Options& options, const std::vector<PassDuty*>& duties) {
     PassLoop loop(session, host, frontEnd, PassLimits{options.turns, options.rdMode, host.Clock()}, duties);
     try {
         loop.StartDuties();
+        if (const std::string note = StoredWorldNote(options, world.maxUnit); stored && !note.empty())
+            PrintErrorLine(note);
     } catch (const PassDutyError& e) {
         PrintErrorLine(e.what());
         RemoveSpareFiles(session.Dir());

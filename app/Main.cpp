@@ -16,6 +16,7 @@
 #include "app/RunLog.h"
 #include "app/StartChecks.h"
 #include "app/WorldFiles.h"
+#include "platform/Backend.h"
 #include "platform/MachineBase.h"
 
 int main(int argc, char** argv) {
@@ -51,6 +52,15 @@ int main(int argc, char** argv) {
     if (!options.experiments.Export()) {
         if (const std::string problem = app::CheckRunInputs(options); !problem.empty()) {
             app::PrintErrorLine(problem);
+            return 1;
+        }
+    }
+    // Without a display the window program would run unseen: said before anything is made.
+    if (!options.experiments.Export() && !options.Headless()) {
+        try {
+            platform::CheckWindowCanOpen();
+        } catch (const platform::Error& e) {
+            app::PrintErrorLine(e.what());
             return 1;
         }
     }

@@ -225,4 +225,11 @@ std::string CheckMovieTarget(const MovieOptions& options) {
     return "";
 }
 
+std::string StoredWorldNote(const Options& options, int units) {
+    // The same number is no news: the world does hold that many.
+    if (!options.units || *options.units == units) return {};
+    return "--units " + std::to_string(*options.units) + " is ignored: the stored world is continued with its " +
+           std::to_string(units) + " units";
+}
+
 }  // namespace app

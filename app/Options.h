@@ -51,6 +51,10 @@ OptionsResult ParseOptions(const std::vector<std::string>& args);
 // RAM-disk mode: the tail, leading blanks skipped and upper-cased, is exactly "RDMODE".
 bool IsRdModeTail(const std::string& tail);
 std::string UsageText();
+// The line that says --units does nothing to a stored world that is continued (empty without
+// --units, or with the world's own number). --seed needs none: it seeds the stored world's
+// turns to come.
+std::string StoredWorldNote(const Options& options, int units);
 // One line naming --shot when its folder does not exist or cannot be written; empty when fine.
 std::string CheckShotTarget(const std::string& shot);
 // The same for --movie, and an encoder the installed FFmpeg lacks.

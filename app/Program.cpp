@@ -184,6 +184,7 @@ int RunProgram(const Options& options, const std::vector<PassDuty*>& duties, Mov
             screen.resources.Load();
             DrawMainScreen(screen);
             screen.cleanFrameImage = screen.Scene();
+            const bool stored = WorldExists(session.Dir());
             worldOpen = SelectWorld(screen, session, host, options);
             if (worldOpen) {
                 world.cachedColour = -1;
@@ -194,6 +195,8 @@ int RunProgram(const Options& options, const std::vector<PassDuty*>& duties, Mov
                 }
                 PassLoop loop(session, host, frontEnd, limits, passDuties);
                 loop.StartDuties();
+                if (const std::string note = StoredWorldNote(options, world.maxUnit); stored && !note.empty())
+                    PrintErrorLine(note);
                 loop.Run();
             }
         } catch (const gfx::QuitRequest&) {
@@ -226,6 +229,10 @@ int RunProgram(const Options& options, const std::vector<PassDuty*>& duties, Mov
         if (worldOpen) EndQuietly(session);
         status = 1;
     }
+    // A script step that failed (a shot not saved) ended the run as a quit does; it is no success.
+    if (const auto* headless = dynamic_cast<const platform::HeadlessMachine*>(machine.get());
+        status == 0 && headless && headless->ScriptFailed())
+        status = 1;
     if (status == 0) ShowExitScreen(screen.Context());
     else gfx::SetDisplayMode(screen.Context(), 0);
     platform::SetCurrent(nullptr);

@@ -125,6 +125,17 @@ RunLog::RunLog(std::filesystem::path file, std::int64_t every) : file_(std::move
     if (ec != std::errc() || ptr == end || *ptr != ',' || turn < 0)
         fail("its last line is not a log row: \"" + last.substr(0, 40) + "\"");
     lastTurn_ = turn;
+    lastRow_ = last;
+    // The turn of the row before it tells how often the log was written.
+    if (start != std::string::npos) {
+        const std::string before = tail.substr(0, start);
+        const std::size_t from = before.rfind('\n');
+        const std::string previous = from == std::string::npos ? before : before.substr(from + 1);
+        std::int64_t previousTurn = 0;
+        auto [p, e] = std::from_chars(previous.data(), previous.data() + previous.size(), previousTurn);
+        if (e == std::errc() && p != previous.data() + previous.size() && *p == ',' && previousTurn < turn)
+            loggedEvery_ = turn - previousTurn;
+    }
 }
 
 RunLog::~RunLog() {
@@ -147,6 +158,27 @@ void RunLog::CheckNotAhead(std::int64_t turn) const {
 
 void RunLog::Start(const sim::World& world) {
     CheckNotAhead(world.turn);
+    if (lastTurn_ && !PastTheWrap(world.turn)) {
+        const std::string name = file_.string(), last = std::to_string(*lastTurn_);
+        // The row of the turn the world holds must describe it: its figures up to the turns since
+        // the extinction (the mutation count changes by keys between saves, the species by the
+        // lineage kept or not).
+        auto figures = [](const std::string& row) {
+            std::size_t end = 0;
+            for (int comma = 0; comma < 8 && end != std::string::npos; ++comma) end = row.find(',', end + 1);
+            return row.substr(0, end);
+        };
+        if (*lastTurn_ == world.turn && figures(lastRow_) != figures(RunLogRow(world)))
+            throw RunLogError(name + ": its row for turn " + last +
+                              " does not describe this world (a log of another world?)");
+        // Rows missing between its last one and this world's turn: it was not written by the runs
+        // of this world. The row of this very turn may be missing (a run killed before logging it).
+        const std::int64_t every = std::max(every_, loggedEvery_);
+        if (world.turn - *lastTurn_ > every)
+            throw RunLogError(name + ": its last row is turn " + last + ", but this world is at turn " +
+                              std::to_string(world.turn) + " with no rows between (a log of another world, or "
+                              "of runs without it? give a new log file)");
+    }
     Record(world);
 }
 

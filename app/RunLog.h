@@ -43,8 +43,9 @@ public:
     RunLog(const RunLog&) = delete;
     RunLog& operator=(const RunLog&) = delete;
 
-    // Before the first turn: refuses a log that is ahead of the world (a log of another world),
-    // then writes the row of the current turn if it is due and missing (a run cut off between
+    // Before the first turn: refuses a log that is not this world's (one ahead of it, one whose
+    // row of the world's turn differs from the world, one with rows missing up to the world's
+    // turn), then writes the row of the current turn if it is due and missing (a run cut off between
     // saving a turn and logging it).
     void Start(const sim::World& world) override;
     // The refusal of Start for a world at `turn`, before that world is made or opened.
@@ -66,6 +67,8 @@ private:
     std::optional<std::int64_t> lastTurn_;
     bool speciesColumn_ = true;
     const ExperimentRun* experiments_ = nullptr;
+    std::string lastRow_;            // the last row as read at the start
+    std::int64_t loggedEvery_ = 0;   // turns between its last two rows, 0 with one row
 };
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -359,7 +360,30 @@ void ApplyHelpAction(HelpView& v, const ChapterIndex& index, HelpAction action, 
 void CheckHelpFile(std::string_view fileName) {
     HelpFile file;
     OpenHelpFile(fileName, file);
-    IndexChapters(file.in, file.name);
+    const ChapterIndex index = IndexChapters(file.in, file.name);
+    // The viewer opens on the chapter titles and its fonts hold only printable ASCII: a text
+    // without titles, or with bytes no glyph shows, would open on a blank or garbled window.
+    file.in.clear();
+    file.in.seekg(0);
+    std::string line;
+    int number = 0;
+    while (ReadHelpLine(file.in, line)) {
+        const std::string at = "line " + std::to_string(++number);
+        if (line.size() > kLongestHelpLine)
+            throw gfx::DataError(file.name, at + " is longer than " + std::to_string(kLongestHelpLine) +
+                                                " characters, not a help text");
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const auto c = static_cast<unsigned char>(line[i]);
+            if ((c >= 32 && c <= 126) || (i == 0 && line[i] == kChapterMark)) continue;
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "0x%02X", c);
+            throw gfx::DataError(file.name, at + " holds the byte " + hex + ", which the help cannot show");
+        }
+    }
+    if (file.in.bad()) throw gfx::DataError(file.name, "read error");
+    if (index.Count() == 0)
+        throw gfx::DataError(file.name, std::string(number == 0 ? "empty" : "no chapter title") +
+                                            " (a chapter title is a line starting with the byte 0x01), not a help text");
 }
 
 void HelpViewer(gfx::GraphicsContext& context, std::string_view fileName, int normalX, int normalY, int hue,

@@ -42,6 +42,8 @@ bool ReadHelpLine(std::istream& in, std::string& line);
 // one: a NUL byte, or more than kLargestHelpText bytes.
 ChapterIndex IndexChapters(std::istream& in, const std::string& name);
 constexpr std::int64_t kLargestHelpText = 1 << 20;
+// Longer lines are no help text: the page scrolls across one character a key.
+constexpr std::size_t kLongestHelpLine = 255;
 
 // Where the viewer stands: its rectangle, page size and place in the text.
 struct HelpView {
@@ -96,7 +98,10 @@ void ApplyHelpAction(HelpView& view, const ChapterIndex& index, HelpAction actio
 // Raises gfx::DataError naming the file when it is missing or is not a text, and
 // gfx::QuitRequest when the user closes the program meanwhile.
 // Opens and indexes the text as the viewer does, raising the same gfx::DataError for a text it
-// could not show; a run checks its help text this way before it changes anything.
+// could not show, and for one it would show blank or garbled: no chapter title, a line longer
+// than kLongestHelpLine, a byte the fonts hold no glyph for (anything but printable ASCII, the
+// chapter mark opening a line and the CR ending it). A run checks its help text this way before
+// it changes anything.
 void CheckHelpFile(std::string_view fileName);
 
 void HelpViewer(gfx::GraphicsContext& context, std::string_view fileName, int normalX, int normalY, int hue,

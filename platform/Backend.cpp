@@ -39,9 +39,20 @@ double Seconds(std::string_view option, std::string_view value, double low, doub
     return s;
 }
 
-// "HH:MM", "HH:MM:SS" or seconds since midnight.
+// "HH:MM", "HH:MM:SS" or seconds since midnight in plain decimals ("600.5"; no sign, exponent or
+// hexadecimal, which strtod would take). Whatever is wrong, the message names the time form.
 double TimeOfDayValue(std::string_view option, std::string_view value) {
-    if (value.find(':') == std::string_view::npos) return Seconds(option, value, 0, 86399.999);
+    const std::string bad = "'" + std::string(value) + "' is not a time HH:MM[:SS]";
+    if (value.find(':') == std::string_view::npos) {
+        const std::size_t dot = value.find('.');
+        const bool plain = !value.empty() && value.front() != '.' &&
+                           value.find_first_not_of("0123456789.") == std::string_view::npos &&
+                           (dot == std::string_view::npos || value.find('.', dot + 1) == std::string_view::npos);
+        if (!plain) Bad(option, bad);
+        const double s = std::strtod(std::string(value).c_str(), nullptr);
+        if (!(s >= 0 && s < 86400)) Bad(option, bad);
+        return s;
+    }
     std::vector<std::string_view> parts;
     for (std::string_view rest = value;;) {
         std::size_t colon = rest.find(':');
@@ -49,11 +60,12 @@ double TimeOfDayValue(std::string_view option, std::string_view value) {
         if (colon == std::string_view::npos) break;
         rest = rest.substr(colon + 1);
     }
-    const std::string bad = "'" + std::string(value) + "' is not a time HH:MM[:SS]";
     if (parts.size() < 2 || parts.size() > 3) Bad(option, bad);
     double seconds = 0;
     for (std::size_t k = 0; k < parts.size(); ++k) {
-        if (parts[k].empty() || parts[k].size() > 2) Bad(option, bad);
+        if (parts[k].empty() || parts[k].size() > 2 ||
+            parts[k].find_first_not_of("0123456789") != std::string_view::npos)
+            Bad(option, bad);
         long n = 0;
         auto [end, error] = std::from_chars(parts[k].data(), parts[k].data() + parts[k].size(), n);
         if (error != std::errc{} || end != parts[k].data() + parts[k].size() || n > (k == 0 ? 23 : 59)) {

@@ -51,6 +51,10 @@ std::string_view OptionsUsage();
 // with one line when the window cannot be opened or the script cannot be read.
 std::unique_ptr<Machine> CreateMachine(const Options& options);
 
+// Throws Error with one line when no window that a user could see can be opened (no display),
+// before the program makes anything.
+void CheckWindowCanOpen();
+
 // The two backends on their own.
 std::unique_ptr<Machine> CreateSdlMachine(const Options& options);
 std::unique_ptr<HeadlessMachine> CreateHeadlessMachine(const Options& options);

@@ -1,5 +1,6 @@
 #include "platform/Headless.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <iostream>
@@ -41,6 +42,13 @@ HeadlessMachine::HeadlessMachine(HeadlessOptions options)
                   options.keyCapacity),
       options_(std::move(options)) {
     if (options_.idlePollsPerFrame < 1) options_.idlePollsPerFrame = 1;
+    if (options_.script) ReadScriptLine();
+}
+
+// The next line's steps are made once the last one ran, so that the end of the script is known then.
+void HeadlessMachine::ReadScriptLine() {
+    next_ = 0;
+    if (!reader_.NextLine(*options_.script, lineSteps_)) scriptEnded_ = true;
 }
 
 void HeadlessMachine::NextFrame() {
@@ -69,7 +77,7 @@ void HeadlessMachine::Poll() {
 }
 
 bool HeadlessMachine::ScriptFinished() const {
-    return !options_.script || next_ >= options_.script->steps.size();
+    return !options_.script || scriptEnded_;
 }
 
 bool HeadlessMachine::Blocked() const {
@@ -78,10 +86,9 @@ bool HeadlessMachine::Blocked() const {
 }
 
 void HeadlessMachine::RunScript() {
-    if (!options_.script) return;
-    const auto& steps = options_.script->steps;
-    while (next_ < steps.size() && !Blocked()) {
-        const ScriptStep& step = steps[next_];
+    if (!options_.script || scriptFailed_) return;
+    while (!scriptEnded_ && !Blocked()) {
+        const ScriptStep& step = lineSteps_[next_];
         switch (step.kind) {
             case ScriptStep::Kind::Key:
                 if (KeysFull()) return;  // goes on once the program has read some
@@ -115,17 +122,21 @@ void HeadlessMachine::RunScript() {
                 try {
                     SaveScreen(*this, step.file);
                 } catch (const Error& e) {
+                    // A picture asked for and not made is a failed run, not a line lost in the output.
                     std::cerr << options_.script->source << ":" << step.line << ": " << e.what()
                               << '\n';
+                    scriptFailed_ = true;
+                    quit_ = true;
+                    return;
                 }
                 break;
             case ScriptStep::Kind::Quit:
                 quit_ = true;
                 break;
         }
-        ++next_;
+        if (++next_ >= lineSteps_.size()) ReadScriptLine();
     }
-    if (next_ >= steps.size() && finishedAtFrame_ < 0 && !Blocked()) finishedAtFrame_ = frames_;
+    if (scriptEnded_ && finishedAtFrame_ < 0 && !Blocked()) finishedAtFrame_ = frames_;
 }
 
 std::string HeadlessMachine::ReadKey() {
@@ -140,8 +151,8 @@ MouseState HeadlessMachine::ReadMouse() {
     const int width = VideoWidth();
     const int height = VideoHeight();
     const int columns = MouseColumns(width);
-    int x = std::min(x_, width - 1);
-    int y = std::min(y_, height - 1);
+    int x = std::clamp(x_ - hotX_, 0, width - 1);
+    int y = std::clamp(y_ - hotY_, 0, height - 1);
     state.column = x * columns / width;
     state.row = y;
     state.buttons = buttons_;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <iostream>
 #include <optional>
+#include <vector>
 
 #include "platform/MachineBase.h"
 #include "platform/Script.h"
@@ -40,6 +41,10 @@ public:
     void VideoChanged() override;
     std::string ReadKey() override;
     MouseState ReadMouse() override;
+    void SetPointerHotSpot(int dx, int dy) override {
+        hotX_ = dx;
+        hotY_ = dy;
+    }
     double TimeOfDay() override;
     bool QuitRequested() override;
     // Counts no poll and no frame: a wait is a loop of polls already, and a scripted run must
@@ -49,6 +54,9 @@ public:
     // Frames presented so far (VideoChanged calls and idle frames).
     long FramesPresented() const { return frames_; }
     bool ScriptFinished() const;
+    // A step of the script could not be done (a shot not saved): the script stopped there and
+    // the program was asked to end.
+    bool ScriptFailed() const { return scriptFailed_; }
     // Asks the program to end, as closing the window does.
     void RequestQuit() { quit_ = true; }
 
@@ -59,6 +67,7 @@ private:
     void CountPoll(bool advancesClock);
     void NextFrame();
     void RunScript();
+    void ReadScriptLine();
     bool Blocked() const;
 
     HeadlessOptions options_;
@@ -66,12 +75,17 @@ private:
     long pollsSinceFrame_ = 0;
     long clockTicks_ = 0;
     double clockJump_ = 0;        // virtual seconds added by "sleep"
-    std::size_t next_ = 0;        // next script step
+    ScriptReader reader_;
+    std::vector<ScriptStep> lineSteps_;  // the steps of the script line under way
+    std::size_t next_ = 0;        // next of them
+    bool scriptEnded_ = false;    // every line read
+    bool scriptFailed_ = false;   // a step could not be done: the run ends as a failure
     long waitUntilFrame_ = 0;
     std::optional<std::chrono::steady_clock::time_point> sleepUntil_;
     bool mouseUnread_ = false;    // a button change the program has not read yet
     long finishedAtFrame_ = -1;
-    int x_ = 0, y_ = 0, buttons_ = 0;
+    int x_ = 0, y_ = 0, buttons_ = 0;  // x_, y_: where the script put the hot spot
+    int hotX_ = 0, hotY_ = 0;
     bool quit_ = false;
     bool polling_ = false;        // guards against re-entry through VideoChanged
 };

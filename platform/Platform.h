@@ -72,6 +72,13 @@ public:
     // Mouse driver: polled position and buttons. A press shorter than the time between two
     // reads is still reported once.
     virtual MouseState ReadMouse() = 0;
+    // The point a screen takes the pointer to aim at, relative to the position it reads: a
+    // cursor drawn from the pointer's corner that aims with its centre. A script places that
+    // point where it says; a hand aims the drawn cursor by eye, so the window ignores it.
+    virtual void SetPointerHotSpot(int dx, int dy) {
+        (void)dx;
+        (void)dy;
+    }
 
     // Seconds since local midnight, finer than the old 18.2 ticks a second.
     virtual double TimeOfDay() = 0;

@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/Png.h"
 
@@ -43,12 +44,17 @@ std::string Name(int number) {
 }  // namespace
 
 std::optional<std::filesystem::path> NextScreenshotPath(const std::filesystem::path& dir) {
-    int highest = 0;
+    // The lowest free number: one old shot with a high number must not use up the names.
+    std::vector<bool> taken(kLastNumber + 1, false);
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        highest = std::max(highest, ScreenshotNumber(it->path().filename().string()));
-    if (highest >= kLastNumber) return std::nullopt;
-    return dir / Name(highest + 1);
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const int number = ScreenshotNumber(it->path().filename().string());
+        if (number >= 0) taken[static_cast<std::size_t>(number)] = true;
+    }
+    for (int number = 1; number <= kLastNumber; ++number) {
+        if (!taken[static_cast<std::size_t>(number)]) return dir / Name(number);
+    }
+    return std::nullopt;
 }
 
 void TakeScreenshot(const Machine& machine, std::ostream& report) {
@@ -63,7 +69,8 @@ void TakeScreenshot(const Machine& machine, std::ostream& report) {
     for (int tries = 0; tries < 100; ++tries) {
         const std::optional<std::filesystem::path> file = NextScreenshotPath(dir);
         if (!file) {
-            report << "Screenshot not saved: " << (dir / Name(kLastNumber)).string() << " is taken" << std::endl;
+            report << "Screenshot not saved: every name from " << Name(1) << " to " << Name(kLastNumber)
+                   << " is taken in " << dir.string() << std::endl;
             return;
         }
         const int fd = ::open(file->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

@@ -12,8 +12,8 @@
 
 namespace platform {
 
-// The name after the highest TERRAVOX-NNNN.png in dir (names compared without regard to case);
-// nothing once TERRAVOX-9999.png exists.
+// The lowest free name TERRAVOX-0001.png .. TERRAVOX-9999.png in dir (names compared without
+// regard to case); nothing when every one is taken.
 std::optional<std::filesystem::path> NextScreenshotPath(const std::filesystem::path& dir);
 
 // Saves the picture and reports the file (or why it could not be written) in one line on `report`.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/FileRead.h"
@@ -17,6 +18,8 @@ constexpr long kMaxWait = 100'000'000;
 constexpr double kMaxSleep = 86400;
 // Far more than any script a hand or a program writes; what is larger is no script.
 constexpr std::size_t kLargestScript = 16u << 20;
+// Each line is made into steps as the run reaches it; a bounded line keeps that small.
+constexpr std::size_t kLongestLine = 65536;
 
 // A word of the line as a message shows it: a long one is cut, so the message stays one short line.
 std::string Shown(std::string_view word) {
@@ -141,89 +144,113 @@ private:
 
 }  // namespace
 
-Script ParseScript(std::string_view text, std::string_view source) {
-    Script script;
-    script.source = std::string(source);
-    // The mark some editors put before UTF-8 text is no part of the first command.
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    int number = 0;
-    while (!text.empty()) {
-        std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        LineParser p(line, source, number);
-        if (p.AtEnd()) continue;
-        std::string_view command = p.Word();
-        if (command.front() == '#') continue;
-        ScriptStep step;
-        step.line = number;
-        auto add = [&](ScriptStep s) { script.steps.push_back(std::move(s)); };
-        if (command == "key") {
-            if (p.AtEnd()) p.Fail("key needs a key name");
-            while (!p.AtEnd()) {
-                std::string_view name = p.Word();
-                auto key = KeyFromName(name);
-                if (!key) p.Fail("unknown key '" + Shown(name) + "'");
-                step.kind = ScriptStep::Kind::Key;
-                step.key = *key;
-                add(step);
-            }
-            continue;
-        } else if (command == "text") {
-            std::string typed = p.Quoted();
-            p.End();
-            for (char c : typed) {
-                step.kind = ScriptStep::Kind::Key;
-                step.key = std::string(1, c);
-                add(step);
-            }
-            continue;
-        } else if (command == "move" || command == "click") {
-            step.kind = ScriptStep::Kind::Move;
-            step.x = static_cast<int>(p.Integer("x", 0, kMaxCoordinate));
-            step.y = static_cast<int>(p.Integer("y", 0, kMaxCoordinate));
-            if (command == "click") {
-                int button = p.Button(true);
-                p.End();
-                add(step);
-                auto part = [&](ScriptStep::Kind kind) {
-                    ScriptStep s;
-                    s.kind = kind;
-                    s.button = button;
-                    s.frames = 2;  // a click held for two frames, as a hand does
-                    s.line = number;
-                    add(std::move(s));
-                };
-                part(ScriptStep::Kind::Press);
-                part(ScriptStep::Kind::Wait);
-                part(ScriptStep::Kind::Release);
-                continue;
-            }
-        } else if (command == "press" || command == "release") {
-            step.kind = command == "press" ? ScriptStep::Kind::Press : ScriptStep::Kind::Release;
-            step.button = p.Button(true);
-        } else if (command == "wait") {
-            step.kind = ScriptStep::Kind::Wait;
-            step.frames = p.Integer("frame count", 0, kMaxWait);
-        } else if (command == "sleep") {
-            step.kind = ScriptStep::Kind::Sleep;
-            step.seconds = p.Real("seconds", 0, kMaxSleep);
-        } else if (command == "shot") {
-            step.kind = ScriptStep::Kind::Shot;
-            step.file = p.Rest();
-            if (step.file.empty()) p.Fail("shot needs a file name");
-        } else if (command == "quit") {
-            step.kind = ScriptStep::Kind::Quit;
-        } else {
-            p.Fail("unknown command '" + Shown(command) +
-                   "' (key, text, move, press, release, click, wait, sleep, shot, quit)");
+namespace {
+
+// Appends the steps of one line (none for a blank line or a comment).
+void ParseLine(std::string_view line, std::string_view source, int number, std::vector<ScriptStep>& steps) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    LineParser p(line, source, number);
+    if (line.size() > kLongestLine) p.Fail("line longer than " + std::to_string(kLongestLine) + " characters");
+    if (p.AtEnd()) return;
+    std::string_view command = p.Word();
+    if (command.front() == '#') return;
+    ScriptStep step;
+    step.line = number;
+    auto add = [&](ScriptStep s) { steps.push_back(std::move(s)); };
+    if (command == "key") {
+        if (p.AtEnd()) p.Fail("key needs a key name");
+        while (!p.AtEnd()) {
+            std::string_view name = p.Word();
+            auto key = KeyFromName(name);
+            if (!key) p.Fail("unknown key '" + Shown(name) + "'");
+            step.kind = ScriptStep::Kind::Key;
+            step.key = *key;
+            add(step);
         }
+        return;
+    } else if (command == "text") {
+        std::string typed = p.Quoted();
         p.End();
-        add(step);
+        for (char c : typed) {
+            step.kind = ScriptStep::Kind::Key;
+            step.key = std::string(1, c);
+            add(step);
+        }
+        return;
+    } else if (command == "move" || command == "click") {
+        step.kind = ScriptStep::Kind::Move;
+        step.x = static_cast<int>(p.Integer("x", 0, kMaxCoordinate));
+        step.y = static_cast<int>(p.Integer("y", 0, kMaxCoordinate));
+        if (command == "click") {
+            int button = p.Button(true);
+            p.End();
+            add(step);
+            auto part = [&](ScriptStep::Kind kind) {
+                ScriptStep s;
+                s.kind = kind;
+                s.button = button;
+                s.frames = 2;  // a click held for two frames, as a hand does
+                s.line = number;
+                add(std::move(s));
+            };
+            part(ScriptStep::Kind::Press);
+            part(ScriptStep::Kind::Wait);
+            part(ScriptStep::Kind::Release);
+            return;
+        }
+    } else if (command == "press" || command == "release") {
+        step.kind = command == "press" ? ScriptStep::Kind::Press : ScriptStep::Kind::Release;
+        step.button = p.Button(true);
+    } else if (command == "wait") {
+        step.kind = ScriptStep::Kind::Wait;
+        step.frames = p.Integer("frame count", 0, kMaxWait);
+    } else if (command == "sleep") {
+        step.kind = ScriptStep::Kind::Sleep;
+        step.seconds = p.Real("seconds", 0, kMaxSleep);
+    } else if (command == "shot") {
+        step.kind = ScriptStep::Kind::Shot;
+        step.file = p.Rest();
+        if (step.file.empty()) p.Fail("shot needs a file name");
+    } else if (command == "quit") {
+        step.kind = ScriptStep::Kind::Quit;
+    } else {
+        p.Fail("unknown command '" + Shown(command) +
+               "' (key, text, move, press, release, click, wait, sleep, shot, quit)");
+    }
+    p.End();
+    add(step);
+}
+
+}  // namespace
+
+Script ParseScript(std::string text, std::string_view source) {
+    // The mark some editors put before UTF-8 text is no part of the first command.
+    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+    Script script{std::string(source), std::move(text)};
+    // Every line is checked now, so that a bad one is named before the run starts; the steps are
+    // made again line by line as the run reaches them.
+    ScriptReader reader;
+    std::vector<ScriptStep> steps;
+    while (reader.NextLine(script, steps)) {
     }
     return script;
+}
+
+bool ScriptReader::NextLine(const Script& script, std::vector<ScriptStep>& steps) {
+    steps.clear();
+    const std::string_view text = script.text;
+    while (steps.empty() && offset_ < text.size()) {
+        const std::size_t end = std::min(text.find('\n', offset_), text.size());
+        ParseLine(text.substr(offset_, end - offset_), script.source, ++line_, steps);
+        offset_ = end + 1;
+    }
+    return !steps.empty();
+}
+
+std::vector<ScriptStep> AllSteps(const Script& script) {
+    std::vector<ScriptStep> all, line;
+    for (ScriptReader reader; reader.NextLine(script, line);) all.insert(all.end(), line.begin(), line.end());
+    return all;
 }
 
 Script LoadScript(const std::filesystem::path& file) {
@@ -234,7 +261,7 @@ Script LoadScript(const std::filesystem::path& file) {
     } catch (const FileReadError& e) {
         throw Error(file.string() + ": cannot read script: " + e.Problem());
     }
-    return ParseScript(text, file.string());
+    return ParseScript(std::move(text), file.string());
 }
 
 }  // namespace platform

@@ -4,7 +4,9 @@
 //   key NAME...        keys into the type-ahead buffer (names as KeyFromName takes them:
 //                      Enter, Esc, F1, Up, Ctrl+Y, Alt+A, a, scan:72, code:13, ...)
 //   text "..."         each character as a key; \" and \\ stand for " and \ inside
-//   move X Y           pointer to pixel X, Y of the picture (320 x 200: driver column 2X, row Y)
+//   move X Y           pointer to pixel X, Y of the picture (320 x 200: driver column 2X, row Y):
+//                      the point the program acts on, the arrow's tip or the cross-hair's centre
+//   (a line holds at most 65,536 characters)
 //   press [BUTTON]     button down: left (the default), right or middle
 //   release [BUTTON]   button up
 //   click X Y [BUTTON] move, press, wait 2, release
@@ -35,14 +37,30 @@ struct ScriptStep {
     int line = 0;           // line of the script it came from
 };
 
+// The script's text, every line of it checked; the steps are made a line at a time as the run
+// reaches them, so a long script takes little more memory than its text.
 struct Script {
     std::string source;  // file name (or a label) for messages
-    std::vector<ScriptStep> steps;
+    std::string text;
 };
 
 // Throws Error "SOURCE:LINE: what is wrong" for the first bad line.
-Script ParseScript(std::string_view text, std::string_view source);
+Script ParseScript(std::string text, std::string_view source);
 // Reads and parses a script file; throws Error naming the file when it cannot be read.
 Script LoadScript(const std::filesystem::path& file);
+
+// Walks a script line by line.
+class ScriptReader {
+public:
+    // Replaces steps with those of the next line that holds a command; false at the end.
+    bool NextLine(const Script& script, std::vector<ScriptStep>& steps);
+
+private:
+    std::size_t offset_ = 0;  // start of the next line in the text
+    int line_ = 0;            // number of the line read last
+};
+
+// Every step of the script at once.
+std::vector<ScriptStep> AllSteps(const Script& script);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 
 #include "platform/Png.h"
@@ -37,6 +38,30 @@ int ButtonBit(Uint8 button) {
     }
 }
 
+// Starts SDL's video, or throws Error when no window could be seen: SDL falls back to drivers
+// that draw nowhere when there is no display, and the program would run on, unseen, for ever.
+void StartVideo() {
+    // Without a display SDL would try every driver (some print lines of their own) and settle on
+    // one that draws nowhere. A driver named in SDL_VIDEODRIVER (a console's kmsdrm) is still tried.
+    const auto unset = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value == nullptr || *value == '\0';
+    };
+    if (unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("SDL_VIDEODRIVER"))
+        throw Error("cannot open the window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); --headless runs "
+                    "without one");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        throw Error("cannot open the window: " + SdlError() + " (--headless runs without one)");
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string name = driver ? driver : "";
+    if (name == "offscreen" || name == "dummy" || name.empty()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw Error("cannot open the window: no display to show it on (SDL video driver '" + name +
+                    "'); --headless runs without one");
+    }
+}
+
 }  // namespace
 
 void SdlMachine::WindowDeleter::operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
@@ -48,10 +73,13 @@ SdlMachine::SdlMachine(const Options& options)
     // Our own handlers turn SIGINT/SIGTERM into a quit request (CatchQuitSignals).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        throw Error("cannot open the window: " + SdlError() + " (--headless runs without one)");
-    }
+    StartVideo();
     OnPaletteChanged();
+}
+
+void CheckWindowCanOpen() {
+    StartVideo();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 SdlMachine::~SdlMachine() {

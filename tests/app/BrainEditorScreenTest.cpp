@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include "app/BrainEditor.h"
 #include "app/WorldFiles.h"
 #include "platform/Png.h"
 #include "RunTerravox.h"
@@ -102,7 +103,7 @@ TEST(BrainEditorScreen, ClickNearTwoUnitsEditsBothInTurnKeepingTheNeuron) {
                                  "key d 1 7 7 Enter\nwait 3\n" // the target of connection 0: 177
                                  "key Space\nwait 3\n"         // on to the egg: still neuron 3
                                  "key o\nwait 3\n"
-                                 "click 270 153\nwait 3\n"   // "  Continue  ": back to the world
+                                 "click 277 160\nwait 3\n"   // "  Continue  ": back to the world
                                  "key Esc\n",
                         &out),
               0)
@@ -164,7 +165,7 @@ TEST(BrainEditorScreen, ArrowsWrapAroundTheGridAndAClickSelectsACell) {
                                  "key Up o\nwait 3\n"      // 0 -> 240
                                  "key Down o\nwait 3\n"    // 240 -> 0
                                  "key Right Right Right Right Right Up o\nwait 3\n"  // 5 -> 245
-                                 "wait 20\nclick 21 16\nwait 3\nkey o\nwait 3\n"  // a click on the cell of neuron 17
+                                 "wait 20\nclick 28 23\nwait 3\nkey o\nwait 3\n"  // a click on the cell of neuron 17
                                  "key Space\nwait 3\nkey Esc\n"),
               0);
     const std::string after = ReadFile(dir / app::kBrainsFile);
@@ -235,9 +236,9 @@ TEST(BrainEditorScreen, SaveWritesTheBrainAndRefusesAnythingButAPlainName) {
     const std::string before = ReadFile(dir / app::kBrainsFile);
     const std::filesystem::path outside = dir.path().parent_path() / "zq9up.BRA";
     ASSERT_FALSE(std::filesystem::exists(outside));
-    // " SAVE brain " lies at (208, 155), 54 x 11; the pointer's hot spot is 7 right and down of it.
+    // " SAVE brain " lies at (208, 155), 54 x 11.
     // Typed keys wait in the buffer while the script runs on: a click waits until they are read.
-    const std::string save = "wait 20\nclick 223 153\nwait 3\n";
+    const std::string save = "wait 20\nclick 230 160\nwait 3\n";
     std::string out;
     ASSERT_EQ(RunScript(dir, OpenAt(100, 100) +
                                  "key Right\nwait 3\n" + save + "shot prompt.png\ntext \"mybrain\"\nkey Enter\nwait 3\n" +
@@ -301,6 +302,24 @@ TEST(BrainEditorScreen, TheGraphViewComesBackAfterTheEditor) {
     EXPECT_GT(background, 20000);
 }
 
+// A script's click acts where it names, the cross-hair's centre: at the top-left pixel of a cell it
+// selects that cell, not the one below, where the cross-hair's corner would sit.
+TEST(BrainEditorScreen, AScriptClickActsAtTheCrossHairsCentre) {
+    TestDir dir;
+    const sim::BrainRecord record = RandomRecord(4);
+    WriteWorld(dir, {{5, 100, 100, sim::AdultAnimal}}, {{5, record}});
+    const std::string before = ReadFile(dir / app::kBrainsFile);
+    const app::NeuronGrid grid{4, 6};  // the editor's font
+    std::string script = OpenAt(100, 100);
+    std::set<long> changed;
+    for (const int n : {17, 100, 230}) {
+        script += "click " + std::to_string(grid.CellX(n)) + " " + std::to_string(grid.CellY(n)) + "\nwait 3\nkey o\nwait 3\n";
+        changed.insert(At(5, 9 * n + 2));
+    }
+    ASSERT_EQ(RunScript(dir, script + "key Space\nwait 3\nkey Esc\n"), 0);
+    EXPECT_EQ(Differences(before, ReadFile(dir / app::kBrainsFile)), changed);
+}
+
 TEST(BrainEditorScreen, EndingTheRunInsideTheEditorKeepsTheLastChange) {
     struct Case {
         const char* label;
@@ -309,7 +328,7 @@ TEST(BrainEditorScreen, EndingTheRunInsideTheEditorKeepsTheLastChange) {
     } cases[] = {
         {"script ends in the editor", "key o\nwait 3\n", true},
         {"window closed in the editor", "key o\nwait 3\nquit\nwait 100\n", true},
-        {"window closed at the save prompt", "key o\nwait 3\nclick 223 153\nwait 3\ntext \"ab\"\nquit\nwait 100\n", true},
+        {"window closed at the save prompt", "key o\nwait 3\nclick 230 160\nwait 3\ntext \"ab\"\nquit\nwait 100\n", true},
         {"window closed in a field", "key Enter 1 2\nwait 3\nquit\nwait 100\n", false},
     };
     for (const Case& c : cases) {
@@ -339,7 +358,7 @@ TEST(BrainEditorScreen, SignalInsideTheEditorEndsTheRunWithTheLastChange) {
         const char* label;
     } cases[] = {
         {SIGTERM, "", "SIGTERM in the editor"},
-        {SIGINT, "click 223 153\nwait 3\ntext \"ab\"\n", "SIGINT at the save prompt"},
+        {SIGINT, "click 230 160\nwait 3\ntext \"ab\"\n", "SIGINT at the save prompt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
@@ -220,6 +221,43 @@ TEST(RunLog, AFailureOfTheUnattendedRunStaysOneCleanLine) {
     EXPECT_EQ(r.err.rfind("terravox: ah?ead.csv: holds turns up to 500", 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(StoredTurn(dir.path()), 3);
+}
+
+// A log is this world's only when its rows agree with the world: its row of the world's turn
+// describes it, and no rows are missing up to that turn. Otherwise one line, and nothing changes.
+TEST(RunLog, ALogOfAnotherWorldIsRefusedAndLeftAsItWas) {
+    TestDir dir;
+    // World A ran 60 turns unlogged, world A20 20 turns; B's log holds turns 0, 10 and 20.
+    ASSERT_EQ(Terravox(dir.path(), "--headless --dir a --units 100 --turns 60 --seed 1").status, 0);
+    ASSERT_EQ(Terravox(dir.path(), "--headless --dir a20 --units 100 --turns 20 --seed 1").status, 0);
+    ASSERT_EQ(Terravox(dir.path(), "--headless --dir b --units 100 --turns 20 --seed 2 --log b.csv --log-every 10").status, 0);
+    ASSERT_EQ(LoggedTurns(dir / "b.csv"), (std::vector<long>{0, 10, 20}));
+    const std::string log = ReadFile(dir / "b.csv");
+    const struct {
+        const char* world;
+        const char* mention;
+    } cases[] = {
+        {"a", "b.csv: its last row is turn 20, but this world is at turn 60 with no rows between"},
+        {"a20", "b.csv: its row for turn 20 does not describe this world"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.world);
+        std::map<std::string, std::string> before;
+        for (const char* name : kWorldFiles) before[name] = ReadFile(dir / c.world / name);
+        const Outcome r = Terravox(dir.path(), std::string("--headless --dir ") + c.world +
+                                                   " --turns 30 --log b.csv --log-every 10");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.mention), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(ReadFile(dir / "b.csv"), log);
+        for (const char* name : kWorldFiles) EXPECT_EQ(ReadFile(dir / c.world / name), before[name]) << name;
+    }
+
+    // Its own log, written every 50 turns, goes on every 10: no row was due in between.
+    ASSERT_EQ(Terravox(dir.path(), "--headless --dir own --units 100 --turns 60 --seed 1 --log own.csv --log-every 50").status, 0);
+    const Outcome own = Terravox(dir.path(), "--headless --dir own --turns 20 --log own.csv --log-every 10");
+    EXPECT_EQ(own.status, 0) << own.err;
+    EXPECT_EQ(LoggedTurns(dir / "own.csv"), (std::vector<long>{0, 50, 60, 70, 80}));
 }
 
 TEST(RunLog, OneLogServesOneRunAtATime) {
@@ -469,28 +507,46 @@ TEST(BrainDot, BadUnitsAndFilesGetOneLine) {
 
 namespace {
 
-TEST(Screenshot, F12SavesThePictureAsShownUnderTheNextFreeNumber) {
+TEST(Screenshot, F12SavesThePictureAsShownUnderTheLowestFreeNumber) {
     TestDir dir;
     WriteFile(dir / "keys.txt", "wait 5\nkey F12\nshot shown.png\nwait 3\nkey F12\nwait 2\nkey Esc\n");
-    WriteFile(dir / "TERRAVOX-0007.PNG", "");  // an older shot, in capitals
+    // Older shots: one in capitals, and the last number, which must not use up the names below it.
+    WriteFile(dir / "TERRAVOX-0001.PNG", "");
+    WriteFile(dir / "TERRAVOX-0003.png", "");
+    WriteFile(dir / "TERRAVOX-9999.png", "");
     const Outcome r = Terravox(dir.path(), "--script keys.txt --clock 10:00 --units 120 --seed 2");
     ASSERT_EQ(r.status, 0) << r.err;
-    ASSERT_TRUE(fs::exists(dir / "TERRAVOX-0008.png"));
-    ASSERT_TRUE(fs::exists(dir / "TERRAVOX-0009.png"));
-    EXPECT_EQ(ReadFile(dir / "TERRAVOX-0008.png"), ReadFile(dir / "shown.png"));
-    const platform::PngPicture picture = platform::ReadPng(dir / "TERRAVOX-0009.png");
+    ASSERT_TRUE(fs::exists(dir / "TERRAVOX-0002.png"));
+    ASSERT_TRUE(fs::exists(dir / "TERRAVOX-0004.png"));
+    EXPECT_EQ(ReadFile(dir / "TERRAVOX-0002.png"), ReadFile(dir / "shown.png"));
+    const platform::PngPicture picture = platform::ReadPng(dir / "TERRAVOX-0004.png");
     EXPECT_EQ(picture.width, 320);
     EXPECT_EQ(picture.height, 200);
+    EXPECT_EQ(ReadFile(dir / "TERRAVOX-0003.png"), "");
     // The terminal says where, once a shot.
-    EXPECT_NE(r.err.find((dir / "TERRAVOX-0008.png").string()), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find((dir / "TERRAVOX-0009.png").string()), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find((dir / "TERRAVOX-0002.png").string()), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find((dir / "TERRAVOX-0004.png").string()), std::string::npos) << r.err;
 
     // A run in a directory of its own keeps its shots there.
     const Outcome inDir = Terravox(dir.path(), "--dir run --script keys.txt --clock 10:00 --units 120 --seed 2");
     ASSERT_EQ(inDir.status, 0) << inDir.err;
     EXPECT_TRUE(fs::exists(dir / "run" / "TERRAVOX-0001.png"));
     EXPECT_TRUE(fs::exists(dir / "run" / "shown.png"));
-    EXPECT_FALSE(fs::exists(dir / "TERRAVOX-0010.png"));
+    EXPECT_FALSE(fs::exists(dir / "TERRAVOX-0005.png"));
+
+    // Every name taken: the terminal says so, and the run goes on to its end.
+    fs::create_directory(dir / "full");
+    for (int n = 1; n <= 9999; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "TERRAVOX-%04d.png", n);
+        WriteFile(dir / "full" / name, "");
+    }
+    const Outcome full = Terravox(dir.path(), "--dir full --script keys.txt --clock 10:00 --units 120 --seed 2");
+    ASSERT_EQ(full.status, 0) << full.err;
+    EXPECT_NE(full.err.find("Screenshot not saved: every name from TERRAVOX-0001.png to TERRAVOX-9999.png is taken"),
+              std::string::npos)
+        << full.err;
+    EXPECT_EQ(ReadFile(dir / "full" / "TERRAVOX-0001.png"), "");
 }
 
 }  // namespace

@@ -245,12 +245,10 @@ TEST(HelpScreen, OddTextsShowWithoutFault) {
     for (int i = 1; i <= 60; ++i) manyChapters += Lines({Title("Chapter " + std::to_string(i)), "text"});
     for (int i = 0; i < 40; ++i) longLines += Lines({Title(std::string(90, 'T')), std::string(200 + i, 'x'), "-", "y"});
     const std::pair<const char*, std::string> texts[] = {
-        {"no chapters", Lines({"just", "text", "-"})},
         {"sixty chapters", manyChapters},
         {"lines longer than the page", longLines},
+        {"a line of the longest length", Lines({Title("One"), std::string(255, 'x'), Title(std::string(254, 'T'))})},
         {"last line without CR LF", Lines({Title("One"), "a"}) + "\x01Two"},
-        {"empty", ""},
-        {"characters the font lacks", Lines({Title("\x02\x7f\xff"), "tab\there", "\x01\x01"})},
     };
     const std::string keys =
         "key Down Down PgDn PgDn\nwait 2\nkey Enter\nwait 2\nkey PgDn PgDn Down Ctrl+PgDn Ctrl+PgDn\nwait 3\n"
@@ -264,6 +262,39 @@ TEST(HelpScreen, OddTextsShowWithoutFault) {
         std::string out;
         EXPECT_EQ(RunTerravox(dir, kOpen + keys, "--units 100 --seed 3", &out), 0) << out;
         EXPECT_TRUE(std::filesystem::exists(dir / "last.png"));
+    }
+}
+
+// What the viewer would show blank or garbled is refused at the start, as every damaged data
+// file is: one line naming the file and the fault, and nothing made.
+TEST(HelpScreen, ATextTheViewerCannotShowIsRefusedAtTheStart) {
+    const struct {
+        const char* what;
+        std::string text;
+        const char* problem;
+    } cases[] = {
+        {"empty", "", "TERRAVOX.TXT: empty (a chapter title is a line starting with the byte 0x01)"},
+        {"no chapters", Lines({"just", "text", "-"}), "TERRAVOX.TXT: no chapter title"},
+        {"a control byte", Lines({Title("One"), "tab\there"}), "TERRAVOX.TXT: line 2 holds the byte 0x09"},
+        {"an escape sequence", Lines({Title("One"), "a", "\x1b[2J"}), "TERRAVOX.TXT: line 3 holds the byte 0x1B"},
+        {"a chapter mark inside a title", Lines({Title("\x01")}), "TERRAVOX.TXT: line 1 holds the byte 0x01"},
+        {"a DEL", Lines({Title("One\x7f")}), "TERRAVOX.TXT: line 1 holds the byte 0x7F"},
+        {"high bytes", Lines({Title("One"), "caf\xc3\xa9"}), "TERRAVOX.TXT: line 2 holds the byte 0xC3"},
+        {"a line of 256 characters", Lines({Title("One"), std::string(256, 'x')}),
+         "TERRAVOX.TXT: line 2 is longer than 255 characters"},
+        {"a line of 200 kB", Lines({Title("One"), std::string(200'000, 'x')}),
+         "TERRAVOX.TXT: line 2 is longer than 255 characters"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDir dir;
+        WriteFile(dir / "TERRAVOX.TXT", c.text);
+        std::string out;
+        EXPECT_EQ(RunTerravox(dir, "wait 5\nkey F1\nwait 3\nkey Esc\nwait 3\nkey Esc\n", "--units 100 --seed 3", &out), 1);
+        EXPECT_NE(out.find(c.problem), std::string::npos) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        EXPECT_FALSE(std::filesystem::exists(dir / app::kBrainsFile));
+        EXPECT_FALSE(std::filesystem::exists(dir / app::kEnvironFile));
     }
 }
 

@@ -94,12 +94,23 @@ done >"$work/help60/TERRAVOX.TXT"
 run "$work/help60" 'wait 5\nkey F1\nwait 3\nshot help.png\nkey Esc\nwait 3\nkey Esc\n' --units 120 --seed 2
 check "help summary of sixty long titles" help "$work/help60" help.png --text "$work/help60/TERRAVOX.TXT"
 
-# Odd help texts: no chapter line at all (an empty summary), an empty file, and a last chapter
-# line with no line end, which is still a title.
+# Odd help texts: no chapter line at all and an empty file would show an empty summary, so they
+# are refused at the start (no shot, status 1); a last chapter line with no line end is still a title.
 printf 'A text without chapters\r\n\r\nonly body lines\r\n' >"$work/help-odd-none.txt"
 : >"$work/help-odd-empty.txt"
 printf '\001First chapter\r\nbody\r\n-\r\n\001The last title, with no line end' >"$work/help-odd-open.txt"
-for text in none empty open; do
+for text in none empty; do
+  dir="$work/help-$text"
+  mkdir -p "$dir"
+  cp "$work/help-odd-$text.txt" "$dir/TERRAVOX.TXT"
+  if run "$dir" 'wait 5\nkey F1\nwait 3\nshot help.png\nkey Esc\nwait 3\nkey Esc\n' --units 120 --seed 2 ||
+    [ -f "$dir/help.png" ] || [ -f "$dir/BRAINS.DAT" ]; then
+    echo "FAIL  help text '$text' was not refused at the start"; failures=$((failures + 1))
+  else
+    echo "ok    help text '$text' refused at the start"
+  fi
+done
+for text in open; do
   dir="$work/help-$text"
   mkdir -p "$dir"
   cp "$work/help-odd-$text.txt" "$dir/TERRAVOX.TXT"
@@ -152,8 +163,10 @@ j, u = next((j, u) for j, u in enumerate(units)
 print(x, y, j, u[4], u[0], u[1], u[3])
 EOF
 )
-run "$work/editor" "key Enter\\nwait 3\\nclick $px $py\\nwait 5\\nshot editor.png\\nkey Down Down c\\nmove 150 80\\nwait 5\\nshot grid.png\\n"
-for shot in "editor.png $px,$py" "grid.png 150,80"; do
+# In the editor the cross-hair is drawn from the pointer and aims with its centre, where a script
+# puts it: drawn 7 pixels left of and above the point the script names.
+run "$work/editor" "key Enter\\nwait 3\\nclick $px $py\\nwait 5\\nshot editor.png\\nkey Down Down c\\nmove 157 87\\nwait 5\\nshot grid.png\\n"
+for shot in "editor.png $((px - 7)),$((py - 7))" "grid.png 150,80"; do
   set -- $shot
   check "brain editor, pointer at $2" editor "$work/editor" "$1" --unit "$unit" --kind "$kind" --x "$ux" --y "$uy" \
     --energy "$energy" --pointer "$2"
@@ -178,9 +191,9 @@ open(os.path.join(d, 'ENVIRON.DAT'), 'wb').write(b' 5 \r\n 1 \r\n 3600 \r\n 2 \r
 EOF
 run "$work/editor-corner" 'key Enter\nwait 3\nclick 255 199\nwait 5\nshot egg.png\nkey Space\nwait 5\nshot animal.png\n'
 check "brain editor on egg 3599" editor "$work/editor-corner" egg.png --unit 3599 --kind 3 --x 255 --y 200 \
-  --energy 0 --pointer 255,199
+  --energy 0 --pointer 248,192
 check "brain editor on animal 3600" editor "$work/editor-corner" animal.png --unit 3600 --kind 2 --x 250 --y 195 \
-  --energy 255 --pointer 255,199
+  --energy 255 --pointer 248,192
 
 [ "$failures" -eq 0 ] || { echo "$failures screen(s) differ from the renderer"; exit 1; }
 echo "all screens agree with the renderer"

@@ -78,7 +78,14 @@ TEST(ConsumeOption, BadValuesNameTheOption) {
         {{"--clock", "12:60"}, "--clock: '12:60' is not a time HH:MM[:SS]"},
         {{"--clock", "1:2:3:4"}, "--clock: '1:2:3:4' is not a time HH:MM[:SS]"},
         {{"--clock", "12:"}, "--clock: '12:' is not a time HH:MM[:SS]"},
-        {{"--clock", "90000"}, "--clock: '90000' is not a number of seconds in range"},
+        // Seconds since midnight are taken in plain decimals only; the message names the time form.
+        {{"--clock", "90000"}, "--clock: '90000' is not a time HH:MM[:SS]"},
+        {{"--clock", "-1"}, "--clock: '-1' is not a time HH:MM[:SS]"},
+        {{"--clock", "1e3"}, "--clock: '1e3' is not a time HH:MM[:SS]"},
+        {{"--clock", "0x10"}, "--clock: '0x10' is not a time HH:MM[:SS]"},
+        {{"--clock", "1.2.3"}, "--clock: '1.2.3' is not a time HH:MM[:SS]"},
+        {{"--clock", "+5"}, "--clock: '+5' is not a time HH:MM[:SS]"},
+        {{"--clock", "10:-5"}, "--clock: '10:-5' is not a time HH:MM[:SS]"},
         {{"--clock-step", "-1"}, "--clock-step: '-1' is not a number of seconds in range"},
         // A clock standing still would make every timed wait (a held scroll button) endless.
         {{"--clock-step", "0"}, "--clock-step: '0' is not a number of seconds in range"},

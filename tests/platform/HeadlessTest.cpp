@@ -17,7 +17,7 @@ class Headless : public ::testing::Test {
 protected:
     // A machine on the given script, writing text mode into `text`.
     std::unique_ptr<HeadlessMachine> Make(std::string_view script, HeadlessOptions options = {}) {
-        if (!script.empty()) options.script = ParseScript(script, "t.script");
+        if (!script.empty()) options.script = ParseScript(std::string(script), "t.script");
         options.textOut = &text;
         options.textStyle = TextStyle::Plain;
         auto m = std::make_unique<HeadlessMachine>(std::move(options));
@@ -339,12 +339,16 @@ TEST_F(Headless, ShotSavesWhatIsDisplayed) {
     std::filesystem::remove(file);
 }
 
-TEST_F(Headless, AFailedShotIsReportedAndTheRunGoesOn) {
+// A picture asked for and not made ends the script there, and the run as a failure.
+TEST_F(Headless, AFailedShotIsReportedAndEndsTheRun) {
     auto m = Make("shot /nonexistent-dir/x.png\nkey a\n");
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(m->ReadKey(), "a");
+    EXPECT_EQ(m->ReadKey(), "");
+    EXPECT_TRUE(m->QuitRequested());
+    EXPECT_TRUE(m->ScriptFailed());
     std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "t.script:1: /nonexistent-dir/x.png: cannot write: No such file or directory\n");
+    EXPECT_FALSE(Make("key a\n")->ScriptFailed());
 }
 
 TEST(Current, IsAHeadlessMachineUntilOneIsSet) {

@@ -30,57 +30,58 @@ TEST(ParseScript, ReadsEveryCommand) {
         "shot \"quoted name.png\"\n"
         "quit\n",
         "test.script");
+    const std::vector<ScriptStep> steps = AllSteps(s);
     std::vector<std::pair<Kind, int>> kinds;
-    for (const auto& step : s.steps) kinds.emplace_back(step.kind, step.line);
+    for (const auto& step : steps) kinds.emplace_back(step.kind, step.line);
     const std::vector<std::pair<Kind, int>> expected{
         {Kind::Key, 3},  {Kind::Key, 3},     {Kind::Key, 3},     {Kind::Key, 4},   {Kind::Key, 4},
         {Kind::Key, 4},  {Kind::Key, 4},     {Kind::Key, 4},     {Kind::Key, 4},   {Kind::Key, 4},
         {Kind::Key, 4},  {Kind::Move, 5},    {Kind::Press, 6},   {Kind::Release, 7},
         {Kind::Wait, 8}, {Kind::Sleep, 9},   {Kind::Shot, 10},   {Kind::Shot, 11}, {Kind::Quit, 12}};
     ASSERT_EQ(kinds, expected);
-    EXPECT_EQ(s.steps[0].key, "\r");
-    EXPECT_EQ(s.steps[1].key, ExtendedKey(63));
-    EXPECT_EQ(s.steps[2].key, "a");
+    EXPECT_EQ(steps[0].key, "\r");
+    EXPECT_EQ(steps[1].key, ExtendedKey(63));
+    EXPECT_EQ(steps[2].key, "a");
     std::string typed;
-    for (int i = 3; i <= 10; ++i) typed += s.steps[i].key;
+    for (int i = 3; i <= 10; ++i) typed += steps[i].key;
     EXPECT_EQ(typed, "Hi \"x\" \\");
-    EXPECT_EQ(s.steps[11].x, 10);
-    EXPECT_EQ(s.steps[11].y, 20);
-    EXPECT_EQ(s.steps[12].button, kLeftButton);
-    EXPECT_EQ(s.steps[13].button, kRightButton);
-    EXPECT_EQ(s.steps[14].frames, 3);
-    EXPECT_DOUBLE_EQ(s.steps[15].seconds, 0.5);
-    EXPECT_EQ(s.steps[16].file, "out/screen one.png");
-    EXPECT_EQ(s.steps[17].file, "quoted name.png");
+    EXPECT_EQ(steps[11].x, 10);
+    EXPECT_EQ(steps[11].y, 20);
+    EXPECT_EQ(steps[12].button, kLeftButton);
+    EXPECT_EQ(steps[13].button, kRightButton);
+    EXPECT_EQ(steps[14].frames, 3);
+    EXPECT_DOUBLE_EQ(steps[15].seconds, 0.5);
+    EXPECT_EQ(steps[16].file, "out/screen one.png");
+    EXPECT_EQ(steps[17].file, "quoted name.png");
     EXPECT_EQ(s.source, "test.script");
 }
 
 TEST(ParseScript, ClickIsMovePressHoldRelease) {
-    Script s = ParseScript("click 5 6 middle", "c");
-    ASSERT_EQ(s.steps.size(), 4u);
-    EXPECT_EQ(s.steps[0].kind, Kind::Move);
-    EXPECT_EQ(s.steps[1].kind, Kind::Press);
-    EXPECT_EQ(s.steps[1].button, kMiddleButton);
-    EXPECT_EQ(s.steps[2].kind, Kind::Wait);
-    EXPECT_EQ(s.steps[2].frames, 2);
-    EXPECT_EQ(s.steps[3].kind, Kind::Release);
-    EXPECT_EQ(s.steps[3].button, kMiddleButton);
+    const std::vector<ScriptStep> steps = AllSteps(ParseScript("click 5 6 middle", "c"));
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_EQ(steps[0].kind, Kind::Move);
+    EXPECT_EQ(steps[1].kind, Kind::Press);
+    EXPECT_EQ(steps[1].button, kMiddleButton);
+    EXPECT_EQ(steps[2].kind, Kind::Wait);
+    EXPECT_EQ(steps[2].frames, 2);
+    EXPECT_EQ(steps[3].kind, Kind::Release);
+    EXPECT_EQ(steps[3].button, kMiddleButton);
 }
 
 // Saved by an editor that marks UTF-8 text: the mark is not read as part of the first command,
 // and the lines keep their numbers.
 TEST(ParseScript, AByteOrderMarkIsNoPartOfTheFirstCommand) {
-    const Script s = ParseScript("\xEF\xBB\xBFkey Esc\r\nwait 2\r\n", "bom");
-    ASSERT_EQ(s.steps.size(), 2u);
-    EXPECT_EQ(s.steps[0].key, "\x1b");
-    EXPECT_EQ(s.steps[1].line, 2);
+    const std::vector<ScriptStep> steps = AllSteps(ParseScript("\xEF\xBB\xBFkey Esc\r\nwait 2\r\n", "bom"));
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].key, "\x1b");
+    EXPECT_EQ(steps[1].line, 2);
     // Only at the very start.
     EXPECT_THROW(ParseScript("key Esc\n\xEF\xBB\xBFwait 2\n", "bom"), Error);
 }
 
 TEST(ParseScript, EmptyScriptHasNoSteps) {
-    EXPECT_TRUE(ParseScript("", "e").steps.empty());
-    EXPECT_TRUE(ParseScript("# only\n\n   \n", "e").steps.empty());
+    EXPECT_TRUE(AllSteps(ParseScript("", "e")).empty());
+    EXPECT_TRUE(AllSteps(ParseScript("# only\n\n   \n", "e")).empty());
 }
 
 struct BadCase {
@@ -141,7 +142,7 @@ TEST(LoadScript, ReadsAFileAndNamesAMissingOne) {
         EXPECT_EQ(std::string(e.what()), file.string() + ":2: frame count 'x' is not a whole number");
     }
     std::ofstream(file) << "key Esc\n";
-    EXPECT_EQ(LoadScript(file).steps.size(), 1u);
+    EXPECT_EQ(AllSteps(LoadScript(file)).size(), 1u);
     try {
         LoadScript(dir / "missing.script");
         ADD_FAILURE() << "missing script accepted";
@@ -171,7 +172,7 @@ TEST(LoadScript, NamesWhatIsNoScriptFile) {
         try {
             const Script script = LoadScript(c.file);
             EXPECT_STREQ(c.problem, "") << c.file;
-            EXPECT_TRUE(script.steps.empty()) << c.file;
+            EXPECT_TRUE(AllSteps(script).empty()) << c.file;
         } catch (const Error& e) {
             EXPECT_EQ(std::string(e.what()), c.file.string() + ": cannot read script: " + c.problem);
         }
@@ -182,7 +183,7 @@ TEST(LoadScript, NamesWhatIsNoScriptFile) {
     const std::string text = "key Esc\nwait 3\n";
     ASSERT_EQ(::write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
     ::close(ends[1]);
-    EXPECT_EQ(LoadScript("/dev/fd/" + std::to_string(ends[0])).steps.size(), 2u);
+    EXPECT_EQ(AllSteps(LoadScript("/dev/fd/" + std::to_string(ends[0]))).size(), 2u);
     ::close(ends[0]);
     std::filesystem::remove_all(dir);
 }
