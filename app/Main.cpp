@@ -55,6 +55,12 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // A brain implanted with nothing else asked: the world is changed, saved and left.
+    if (!options.experiments.implant.empty() && !options.turns && !options.Headless() &&
+        options.platform.scriptFile.empty()) {
+        options.platform.headless = true;
+        options.turns = 0;
+    }
     // Without a display the window program would run unseen: said before anything is made.
     if (!options.experiments.Export() && !options.Headless()) {
         try {
@@ -90,12 +96,6 @@ int main(int argc, char** argv) {
     } catch (const app::WorldFileError& e) {
         app::PrintErrorLine(e.what());
         return 1;
-    }
-    // A brain implanted with nothing else asked: the world is changed, saved and left.
-    if (!options.experiments.implant.empty() && !options.turns && !options.Headless() &&
-        options.platform.scriptFile.empty()) {
-        options.platform.headless = true;
-        options.turns = 0;
     }
     // What is kept beside the world after every pass; the genealogy first, so that the log's
     // first row can count its species.
