@@ -52,6 +52,11 @@ int ConsumeExperimentOption(const std::vector<std::string>& args, int i, Experim
         // A separate value that is itself an option ("--dir --units 600") is a value left out.
         const bool missing = i + 1 >= static_cast<int>(args.size()) ||
                              (args[static_cast<std::size_t>(i + 1)].size() > 2 && args[static_cast<std::size_t>(i + 1)].rfind("--", 0) == 0);
+        // Without a unit, --brain-dot lists the units that hold a brain.
+        if (missing && name == "--brain-dot") {
+            options.brainDotUnit = kListBrainUnits;
+            return 1;
+        }
         if (missing) {
             error = "option " + name +
                     (name == "--log-every" || name == "--brain-dot" || name == "--species-threshold" ? " needs a number"
@@ -151,6 +156,7 @@ std::string ExperimentOptionsUsage() {
            "  --log-every N              turns between two log rows, 1..99999999\n"
            "  --history-csv FILE.csv     write HISTORY.DAT as CSV and exit\n"
            "  --brain-dot UNIT [FILE]    write the unit's primary brain as a Graphviz graph and exit\n"
+           "  --brain-dot                list the animals and eggs (unit, kind, position, age) and exit\n"
            "                             (FILE omitted or \"-\": standard output)\n"
            "  --bra-dot FILE.BRA [FILE]  the same for a saved .BRA brain\n"
            "  --lineage                  keep the genealogy in LINEAGE.DAT beside the world files\n"

@@ -9,13 +9,16 @@
 
 namespace app {
 
+// --brain-dot without a unit: the units that hold a brain are listed instead.
+constexpr long long kListBrainUnits = -1;
+
 struct ExperimentOptions {
     std::string dir;                 // the world's directory (empty: the current one)
     std::string log;                 // CSV that gets one row every logEvery turns
     std::int64_t logEvery = 100;
     bool logEveryGiven = false;
     std::string historyCsv;          // export HISTORY.DAT and exit
-    std::optional<long long> brainDotUnit;  // export that unit's primary brain and exit
+    std::optional<long long> brainDotUnit;  // export that unit's primary brain and exit (kListBrainUnits: list them)
     std::string braDot;              // export a saved .BRA and exit
     std::string dotOut = "-";        // where a brain graph goes ("-": standard output)
     bool lineage = false;            // keep the genealogy in LINEAGE.DAT

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -113,6 +114,25 @@ int BrainDotOfUnit(long long unit, const std::string& out) {
     return 0;
 }
 
+// The units --brain-dot can draw, one a line, so that a user finds an animal to look at.
+int ListBrainUnits() {
+    const sim::World world = LoadStoredWorld();
+    std::string text = " unit  kind      x    y        age\n";
+    int listed = 0;
+    for (int slot = 0; slot <= world.maxUnit; ++slot) {
+        const sim::BioUnit& u = world.units[static_cast<std::size_t>(slot)];
+        if (u.kind != sim::AdultAnimal && u.kind != sim::AnimalEgg) continue;
+        char line[80];
+        std::snprintf(line, sizeof line, "%5d  %-6s  %3d  %3d  %9d\n", slot, u.kind == sim::AdultAnimal ? "animal" : "egg",
+                      u.x, u.y, static_cast<int>(u.Age()));
+        text += line;
+        ++listed;
+    }
+    if (listed == 0) text = "no animal or egg in this world at turn " + std::to_string(world.turn) + "\n";
+    WriteOutput("-", text);
+    return 0;
+}
+
 int BrainDotOfFile(const std::string& file, const std::string& out) {
     std::string bytes;
     try {
@@ -169,6 +189,7 @@ std::optional<int> RunExport(const Options& options) {
             }
             return 0;
         }
+        if (x.brainDotUnit == kListBrainUnits) return ListBrainUnits();
         if (x.brainDotUnit) return BrainDotOfUnit(*x.brainDotUnit, x.dotOut);
         return BrainDotOfFile(x.braDot, x.dotOut);
     } catch (const ExportError& e) {

@@ -453,6 +453,48 @@ TEST(BrainDot, UnitOfAStoredWorldRenders) {
     EXPECT_EQ(ReadFile(dir / app::kBrainsFile), brains);
 }
 
+// Without a unit, --brain-dot lists every animal and egg of the stored world with its place and
+// age, exactly as BIOSTAT.DAT holds them, and each listed unit can be drawn.
+TEST(BrainDot, WithoutAUnitListsTheAnimalsAndEggs) {
+    TestDir dir;
+    ASSERT_EQ(Terravox(dir.path(), "--headless --units 150 --turns 120 --seed 3").status, 0);
+    const std::string biostat = ReadFile(dir / app::kBiostatFile);
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i * 9 < biostat.size(); ++i) {
+        const auto* u = reinterpret_cast<const unsigned char*>(biostat.data() + i * 9);
+        if (u[4] != 2 && u[4] != 3) continue;
+        const long age = (long{u[5]} << 16) | (long{u[6]} << 8) | u[7];
+        expected.push_back(std::to_string(i) + (u[4] == 2 ? " animal " : " egg ") + std::to_string(u[0]) + " " +
+                           std::to_string(u[1]) + " " + std::to_string(age));
+    }
+    ASSERT_FALSE(expected.empty());
+    for (const char* args : {"--brain-dot", "--brain-dot --dir ."}) {
+        SCOPED_TRACE(args);
+        const Outcome r = Terravox(dir.path(), args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        std::vector<std::string> listed;
+        const auto lines = Lines(r.out);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines[0].find("unit"), std::string::npos) << lines[0];
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            std::istringstream in(lines[i]);
+            std::string unit, kind, x, y, age;
+            in >> unit >> kind >> x >> y >> age;
+            listed.push_back(unit + " " + kind + " " + x + " " + y + " " + age);
+        }
+        EXPECT_EQ(listed, expected);
+    }
+    const std::string first = expected[0].substr(0, expected[0].find(' '));
+    EXPECT_EQ(Terravox(dir.path(), "--brain-dot " + first + " first.dot").status, 0);
+    EXPECT_EQ(ReadFile(dir / app::kBiostatFile), biostat);
+    // No world: one line, as for a unit.
+    TestDir empty;
+    const Outcome none = Terravox(empty.path(), "--brain-dot");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(std::count(none.err.begin(), none.err.end(), '\n'), 1) << none.err;
+}
+
 TEST(BrainDot, BadUnitsAndFilesGetOneLine) {
     TestDir dir;
     ASSERT_EQ(Terravox(dir.path(), "--headless --units 80 --turns 3 --seed 4").status, 0);
