@@ -45,17 +45,22 @@ slurm_file="" partition="" time_limit="" mode="run" one_seed="" movie_every=""
 
 need() { [ $# -ge 2 ] && [ -n "$2" ] || die "option $1 needs a value"; }
 whole() { [[ "$2" =~ ^[0-9]+$ ]] && [ "${#2}" -le 9 ] || die "option $1: \"$2\" is not a whole number"; }
+# A whole number low..high, checked before anything starts.
+within() {
+  whole "$1" "$2"
+  [ $((10#$2)) -ge "$3" ] && [ $((10#$2)) -le "$4" ] || die "option $1: $2 is not a whole number $3..$4"
+}
 
 while [ $# -gt 0 ]; do
   case "$1" in
     --seeds) need "$@"; seeds_spec="$2"; shift 2 ;;
     --replicates) need "$@"; whole "$1" "$2"; replicates="$2"; shift 2 ;;
-    --turns) need "$@"; whole "$1" "$2"; turns="$2"; shift 2 ;;
-    --units) need "$@"; whole "$1" "$2"; units="$2"; shift 2 ;;
-    --log-every) need "$@"; whole "$1" "$2"; log_every="$2"; shift 2 ;;
-    --movie-every) need "$@"; whole "$1" "$2"; [ "$2" -ge 1 ] || die "option --movie-every: 0 records nothing"; movie_every="$2"; shift 2 ;;
+    --turns) need "$@"; within "$1" "$2" 0 99999999; turns="$((10#$2))"; shift 2 ;;
+    --units) need "$@"; within "$1" "$2" 80 3600; units="$((10#$2))"; shift 2 ;;
+    --log-every) need "$@"; within "$1" "$2" 1 99999999; log_every="$((10#$2))"; shift 2 ;;
+    --movie-every) need "$@"; within "$1" "$2" 1 99999999; movie_every="$((10#$2))"; shift 2 ;;
     --out) need "$@"; out="$2"; shift 2 ;;
-    --jobs) need "$@"; whole "$1" "$2"; jobs="$2"; shift 2 ;;
+    --jobs) need "$@"; within "$1" "$2" 1 100000; jobs="$((10#$2))"; shift 2 ;;
     --program) need "$@"; program="$2"; shift 2 ;;
     --slurm) need "$@"; slurm_file="$2"; mode="slurm"; shift 2 ;;
     --partition) need "$@"; partition="$2"; shift 2 ;;
@@ -125,11 +130,40 @@ run_one() {
   done_turns="$(stored_turn "$dir")"
   left=$((turns - done_turns))
   [ "$left" -gt 0 ] || left=0
+  rm -f -- "$dir/status"
+  # Stopped (by GNU parallel or by this script), the world ends its turn and saves it first.
+  local pid
+  trap 'kill -TERM "$pid" 2>/dev/null' INT TERM HUP
   "$program" --headless --dir "$dir" --seed "$seed" --units "$units" --turns "$left" \
     --log "$dir/log.csv" --log-every "$log_every" ${movie_every:+--movie "$dir/movie.gif" --movie-every "$movie_every"} \
-    >>"$dir/run.txt" 2>&1 || status=$?
+    >>"$dir/run.txt" 2>&1 &
+  pid=$!
+  echo "$pid" >"$dir/.pid"
+  # wait returns early when a signal is trapped: wait again until the world has saved and ended.
+  while :; do
+    status=0
+    wait "$pid" || status=$?
+    kill -0 "$pid" 2>/dev/null || break
+  done
+  rm -f -- "$dir/.pid"
   echo "$status" >"$dir/status"
   return "$status"
+}
+
+# Asks every world still running to end (each saves its turn first) and waits for them.
+stop_worlds() {
+  local pidfile pid
+  for pidfile in "$out"/seed-*/.pid; do
+    [ -f "$pidfile" ] || continue
+    pid="$(cat "$pidfile" 2>/dev/null || true)"
+    [[ "$pid" =~ ^[0-9]+$ ]] && kill -TERM "$pid" 2>/dev/null || true
+  done
+  for pidfile in "$out"/seed-*/.pid; do
+    [ -f "$pidfile" ] || continue
+    pid="$(cat "$pidfile" 2>/dev/null || true)"
+    while [[ "$pid" =~ ^[0-9]+$ ]] && kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
+    rm -f -- "$pidfile"
+  done
 }
 
 # Counts of a world directory from BIOSTAT.DAT (9-byte units: kind at byte 4, age in bytes 5..7).
@@ -198,6 +232,10 @@ if [ -n "$replicates" ]; then
   seeds=("${seeds[@]:0:$replicates}")
 fi
 find_program
+if [ "$mode" = run ]; then
+  command -v parallel >/dev/null 2>&1 || die "GNU parallel is missing (apt-get install parallel)"
+  [ -n "$jobs" ] || jobs="$(nproc)"
+fi
 absolute_out
 
 if [ "$mode" = slurm ]; then
@@ -222,17 +260,66 @@ if [ "$mode" = slurm ]; then
   exit 0
 fi
 
-command -v parallel >/dev/null 2>&1 || die "GNU parallel is missing (apt-get install parallel)"
-[ -n "$jobs" ] || jobs="$(nproc)"
-[ "$jobs" -ge 1 ] || die "option --jobs: 0 runs nothing"
-echo "Running ${#seeds[@]} worlds to turn $turns, $jobs at a time, in $out" >&2
-status=0
-printf '%s\n' "${seeds[@]}" |
-  parallel --will-cite --halt never -j "$jobs" -q \
-    "$self" --run-one {} --out "$out" --turns "$turns" --units "$units" --log-every "$log_every" --program "$program" \
-      ${movie_every:+--movie-every "$movie_every"} ||
-  status=$?
+worlds() { [ "$1" -eq 1 ] && echo "1 world" || echo "$1 worlds"; }
+echo "Running $(worlds ${#seeds[@]}) to turn $turns, $jobs at a time, in $out" >&2
+# Stopped itself, or GNU parallel stopped under it: the worlds it started end their turn, save it and stop.
+stopped=""
+parallel_pid=""
+on_signal() {
+  stopped="$1"
+  [ -z "$parallel_pid" ] || kill -TERM "$parallel_pid" 2>/dev/null || true
+  stop_worlds
+}
+trap 'on_signal INT' INT
+trap 'on_signal TERM' TERM
+trap 'on_signal HUP' HUP
+rm -f -- "$out"/seed-*/status
+printf '%s\n' "${seeds[@]}" >"$out/.seeds"
+parallel --will-cite --halt never -j "$jobs" -q -a "$out/.seeds" \
+  "$self" --run-one {} --out "$out" --turns "$turns" --units "$units" --log-every "$log_every" --program "$program" \
+    ${movie_every:+--movie-every "$movie_every"} </dev/null &
+parallel_pid=$!
+parallel_status=0
+while :; do
+  parallel_status=0
+  wait "$parallel_pid" 2>/dev/null || parallel_status=$?  # its death by a signal is told below, in words
+  kill -0 "$parallel_pid" 2>/dev/null || break
+done
+parallel_pid=""
+trap - INT TERM HUP
+rm -f -- "$out/.seeds"
+stop_worlds  # any a killed GNU parallel left behind
 write_summary >/dev/null
 echo "Summary: $out/summary.csv" >&2
-[ "$status" -eq 0 ] || echo "replicates.sh: $status of the worlds failed; see their run.txt" >&2
+
+# What happened, in words, from each world's own exit status.
+failed=() unfinished=()
+for seed in "${seeds[@]}"; do
+  status_file="$out/seed-$seed/status"
+  if [ ! -f "$status_file" ]; then
+    unfinished+=("$seed")
+  elif [ "$(cat "$status_file")" != 0 ]; then
+    failed+=("$seed")
+  fi
+done
+join() { local IFS=','; echo "$*" | sed 's/,/, /g'; }
+status=0
+if [ -n "$stopped" ]; then
+  echo "replicates.sh: stopped by SIG$stopped; the worlds that were running saved their last turn and stopped" \
+    "(run the same command again to go on)" >&2
+  status=130
+elif [ "$parallel_status" -gt 128 ] && [ "$parallel_status" -lt 160 ]; then
+  echo "replicates.sh: GNU parallel was killed (signal $((parallel_status - 128))); the worlds it had started were" \
+    "stopped at their last saved turn (run the same command again to go on)" >&2
+  status=1
+fi
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "replicates.sh: $(worlds ${#failed[@]}) of ${#seeds[@]} failed (seed $(join "${failed[@]}")); see run.txt in" \
+    "their folders" >&2
+  [ "$status" -ne 0 ] || status=1
+fi
+if [ ${#unfinished[@]} -gt 0 ] && [ "$status" -eq 0 ]; then
+  echo "replicates.sh: $(worlds ${#unfinished[@]}) of ${#seeds[@]} did not run to the end (seed $(join "${unfinished[@]}"))" >&2
+  status=1
+fi
 exit "$status"

@@ -37,11 +37,47 @@ done
 
 # Wrong input: one line, nothing run.
 for args in "--seeds 5-2 --turns 3" "--seeds 1,x --turns 3" "--seeds 1,1 --turns 3" "--seeds 1" "--turns 3" \
-            "--seeds 1 --turns 3 --jobs many" "--seeds 1 --turns 3 --bogus"; do
+            "--seeds 1 --turns 3 --jobs many" "--seeds 1 --turns 3 --bogus" "--seeds 1 --turns 3 --log-every 0" \
+            "--seeds 1 --turns 3 --log-every 100000000" "--seeds 1 --turns 3 --jobs 0" "--seeds 1 --turns 3 --units 79" \
+            "--replicates 0 --turns 3"; do
   # shellcheck disable=SC2086
   if err="$("$script" $args --out "$tmp/bad" --program "$program" 2>&1)"; then fail "accepted: $args"; fi
   [ "$(printf '%s\n' "$err" | wc -l)" = 1 ] || fail "$args: more than one line: $err"
-  [ ! -e "$tmp/bad/seed-1" ] || fail "$args: ran a world"
+  [ ! -e "$tmp/bad" ] || fail "$args: made the output folder"
+done
+
+# One world is one world; its failure is told in words with its seed.
+err="$("$script" --seeds 7 --turns 3 --units 80 --out "$tmp/one" --program "$program" 2>&1)" || fail "one world: $err"
+printf '%s\n' "$err" | grep -q "^Running 1 world to turn 3," || fail "one world: $err"
+printf '#!/bin/sh\nexit 3\n' >"$tmp/failing" && chmod +x "$tmp/failing"
+if err="$("$script" --seeds 1-2 --turns 3 --out "$tmp/failed" --program "$tmp/failing" 2>&1)"; then fail "failures: exit 0"; fi
+printf '%s\n' "$err" | grep -qx "replicates.sh: 2 worlds of 2 failed (seed 1, 2); see run.txt in their folders" ||
+  fail "failures: $err"
+
+# Stopped, itself or its GNU parallel killed under it: the worlds it started save their turn and
+# stop with it, and it says what happened.
+for how in script parallel; do
+  out="$tmp/stop-$how"
+  "$script" --seeds 1-2 --turns 99999999 --units 80 --out "$out" --jobs 2 --program "$program" 2>"$tmp/stop.txt" &
+  runner=$!
+  for _ in $(seq 100); do [ -f "$out/seed-1/.pid" ] && [ -f "$out/seed-2/.pid" ] && break; sleep 0.1; done
+  pids="$(cat "$out"/seed-*/.pid)"
+  sleep 0.5
+  if [ "$how" = script ]; then
+    kill -TERM "$runner"
+  else
+    kill -KILL "$(ps -o pid= --ppid "$runner" | head -n 1)"
+  fi
+  status=0
+  wait "$runner" || status=$?
+  [ "$status" -ne 0 ] || fail "stopped ($how): exit 0"
+  for pid in $pids; do ! kill -0 "$pid" 2>/dev/null || fail "stopped ($how): world $pid still runs"; done
+  grep -q "saved their last turn and stopped\|were stopped at their last saved turn" "$tmp/stop.txt" ||
+    fail "stopped ($how): $(cat "$tmp/stop.txt")"
+  ! grep -q "of the worlds failed" "$tmp/stop.txt" || fail "stopped ($how): $(cat "$tmp/stop.txt")"
+  # Whole worlds: the same command goes on from them.
+  "$script" --seeds 1-2 --turns "$(($(head -n 1 "$out/seed-1/ENVIRON.DAT" | tr -dc 0-9) + 2))" --units 80 --out "$out" \
+    --program "$program" 2>/dev/null || fail "stopped ($how): the worlds do not go on"
 done
 
 # The Slurm batch file: one task a seed, each running this script for its seed.
