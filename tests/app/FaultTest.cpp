@@ -4,6 +4,7 @@
 // never a refusal, a hang or a death by signal.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -43,9 +44,37 @@ struct Launch {
     int killAfterMicroseconds = -1;    // kill -9 from outside after this long
 };
 
+// A copy of the program that the user nobody can reach: the build may lie in a folder only root
+// can enter (a clone in root's home, or in a folder of mktemp -d). Empty when it cannot be made.
+const std::string& ProgramForNobody() {
+    static const struct Copy {
+        std::string dir, program;
+        Copy() {
+            std::string pattern = (fs::temp_directory_path() / "terravox-nobody-XXXXXX").string();
+            if (::mkdtemp(pattern.data()) == nullptr) return;
+            dir = pattern;
+            const fs::path target = fs::path(dir) / "terravox";
+            std::error_code ec;
+            fs::copy_file(TERRAVOX_BINARY, target, ec);
+            if (ec || ::chmod(dir.c_str(), 0755) != 0 || ::chmod(target.c_str(), 0755) != 0) return;
+            program = target.string();
+        }
+        ~Copy() {
+            std::error_code ec;
+            if (!dir.empty()) fs::remove_all(dir, ec);
+        }
+    } copy;
+    return copy.program;
+}
+
+// Exit statuses of the child when it could not become nobody, or nobody could not start the program.
+constexpr int kCannotDropRoot = 123;
+constexpr int kCannotStart = 124;
+
 Outcome RunTerravox(const TestDir& dir, const std::string& args, const Launch& launch = {}) {
     std::vector<std::string> argv = launch.prefix;
-    argv.push_back(TERRAVOX_BINARY);
+    const bool dropRoot = launch.asNobody && ::geteuid() == 0;
+    argv.push_back(dropRoot && !ProgramForNobody().empty() ? ProgramForNobody() : std::string(TERRAVOX_BINARY));
     for (std::size_t at = 0; at < args.size();) {
         const std::size_t end = std::min(args.find(' ', at), args.size());
         if (end > at) argv.push_back(args.substr(at, end - at));
@@ -74,12 +103,13 @@ Outcome RunTerravox(const TestDir& dir, const std::string& args, const Launch& l
         // signal its starter ignores; these runs are about the program's own handling.
         ::signal(SIGINT, SIG_DFL);
         ::signal(SIGTERM, SIG_DFL);
-        if (launch.asNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(123);
+        if (dropRoot && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(kCannotDropRoot);
         std::vector<char*> raw;
         for (std::string& a : argv) raw.push_back(a.data());
         raw.push_back(nullptr);
         ::execvp(raw[0], raw.data());
-        ::_exit(124);
+        ::_exit(kCannotStart);
     }
     Outcome o;
     int raw = 0;
@@ -305,7 +335,8 @@ TEST(Faults, FolderThatCannotTakeTheSavesIsRefusedFirst) {
         nobody.asNobody = true;
         const Outcome o = RunTerravox(dir, "--headless --units 120 --turns 3 --seed 5", nobody);
         ::chmod(dir.path().c_str(), 0755);
-        if (o.exited && o.status == 123) GTEST_SKIP() << "cannot drop root";
+        if (o.exited && o.status == kCannotDropRoot) GTEST_SKIP() << "cannot drop root";
+        if (o.exited && o.status == kCannotStart) GTEST_SKIP() << "the user nobody cannot start the program";
         EXPECT_TRUE(o.exited && o.status == 1) << Describe(o);
         EXPECT_EQ(o.err, "terravox: ENVIRON.DAT.spare: cannot create: Permission denied\n");
         EXPECT_EQ(Contents(dir), before);
@@ -325,7 +356,8 @@ TEST(Faults, ReadOnlyWorldFilesAreSavedTurnAfterTurn) {
     nobody.asNobody = true;
     const Outcome o = RunTerravox(dir, "--headless --turns 12 --seed 5", nobody);
     ::chmod(dir.path().c_str(), 0755);
-    if (o.exited && o.status == 123) GTEST_SKIP() << "cannot drop root";
+    if (o.exited && o.status == kCannotDropRoot) GTEST_SKIP() << "cannot drop root";
+    if (o.exited && o.status == kCannotStart) GTEST_SKIP() << "the user nobody cannot start the program";
     EXPECT_TRUE(o.exited && o.status == 0 && o.err.empty()) << Describe(o);
     EXPECT_EQ(TurnOf(dir), 15);
 }
