@@ -16,6 +16,7 @@
 #include "gfxext/Format.h"
 #include "gfxext/InputField.h"
 #include "picture/Picture.h"
+#include "platform/FileSystem.h"
 #include "platform/FileWrite.h"
 #include "platform/Keys.h"
 #include "sim/Brain.h"
@@ -381,6 +382,7 @@ private:
         const std::optional<std::filesystem::path> file = BrainSavePath(dir_, name);
         const char* note = !file ? kBadNameNote : !SaveBrainFile(*file, record) ? kWriteFailedNote : nullptr;
         if (note) ShowNote(note, nameY + 2 * gfx::CharHeight(font));
+        else platform::OfferDownload(*file);
     }
 
     // A line under the name field, shown until a key or a click.

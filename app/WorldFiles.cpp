@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gfxext/FileSearch.h"
+#include "platform/FileSystem.h"
 #include "platform/FileWrite.h"
 
 namespace app {
@@ -101,7 +102,7 @@ void ReplaceFile(const fs::path& path, std::string_view bytes) {
     if (st.st_size > static_cast<off_t>(bytes.size()) && ::ftruncate(fd.Get(), static_cast<off_t>(bytes.size())) != 0)
         throw WorldFileError(SystemError(path, "cannot write"));
     if (!fd.Close()) throw WorldFileError(SystemError(path, "cannot write"));
-    if (::renameat2(AT_FDCWD, spare.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) return;
+    if (platform::ExchangeFiles(spare, path)) return;
     // No live file yet (the first save), or a file system that cannot exchange: rename over it.
     if (errno != ENOENT && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
         throw WorldFileError(SystemError(path, "cannot replace"));
@@ -241,7 +242,8 @@ void CheckBrainsCover(const fs::path& brains, std::string_view biostat) {
 
 // ---- BRAINS.DAT ----
 
-BrainFile::BrainFile(const fs::path& path, int maxRecords, bool truncate) : path_(path), maxRecords_(maxRecords) {
+BrainFile::BrainFile(const fs::path& path, int maxRecords, bool truncate, bool mapFile)
+    : path_(path), maxRecords_(maxRecords) {
     // Not emptied before it is known to be a regular file; O_NONBLOCK so that a FIFO cannot hang.
     // O_NOFOLLOW: a link planted in its place must not make or change a file elsewhere.
     FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
@@ -267,9 +269,11 @@ BrainFile::BrainFile(const fs::path& path, int maxRecords, bool truncate) : path
         if (const int error = ::posix_fallocate(fd.Get(), 0, mapped); error != 0)
             throw WorldFileError(SystemError(path, "cannot reserve space", error));
     }
-    void* map = ::mmap(nullptr, mapBytes_, PROT_READ | PROT_WRITE, MAP_SHARED, fd.Get(), 0);
-    if (map == MAP_FAILED) throw WorldFileError(SystemError(path, "cannot map"));
-    map_ = static_cast<std::uint8_t*>(map);
+    if (mapFile) {
+        void* map = ::mmap(nullptr, mapBytes_, PROT_READ | PROT_WRITE, MAP_SHARED, fd.Get(), 0);
+        if (map == MAP_FAILED) throw WorldFileError(SystemError(path, "cannot map"));
+        map_ = static_cast<std::uint8_t*>(map);
+    }
     fd_ = fd.Release();
 }
 
@@ -284,14 +288,26 @@ void BrainFile::Read(std::int32_t recordNumber, sim::BrainRecord& into) {
     const std::int64_t offset = static_cast<std::int64_t>(recordNumber - 1) * sim::kRecordBytes;
     if (offset >= size_) return;
     const std::int64_t available = std::min<std::int64_t>(sim::kRecordBytes, size_ - offset);
-    std::memcpy(into.bytes.data(), map_ + offset, static_cast<std::size_t>(available));
+    if (map_) {
+        std::memcpy(into.bytes.data(), map_ + offset, static_cast<std::size_t>(available));
+        return;
+    }
+    std::size_t done = 0;
+    while (done < static_cast<std::size_t>(available)) {
+        const ssize_t n = ::pread(fd_, into.bytes.data() + done, static_cast<std::size_t>(available) - done,
+                                  static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw WorldFileError(SystemError(path_, "cannot read"));
+        if (n == 0) break;  // shortened behind our back: the rest reads as 0, as past the end
+        done += static_cast<std::size_t>(n);
+    }
 }
 
 // A whole record inside the file is lent straight from the map: no zero-fill, no copy.
 std::uint8_t* BrainFile::Lend(std::int32_t recordNumber) {
     if (recordNumber < 1 || recordNumber > maxRecords_) return nullptr;
     const std::int64_t offset = static_cast<std::int64_t>(recordNumber - 1) * sim::kRecordBytes;
-    return offset + sim::kRecordBytes <= size_ ? map_ + offset : nullptr;
+    return map_ && offset + sim::kRecordBytes <= size_ ? map_ + offset : nullptr;
 }
 
 void BrainFile::Write(std::int32_t recordNumber, const sim::BrainRecord& from) {
@@ -304,7 +320,12 @@ void BrainFile::Write(std::int32_t recordNumber, const sim::BrainRecord& from) {
             throw WorldFileError(SystemError(path_, "cannot grow", error));
         size_ = end;
     }
-    std::memcpy(map_ + offset, from.bytes.data(), sim::kRecordBytes);
+    if (map_) {
+        std::memcpy(map_ + offset, from.bytes.data(), sim::kRecordBytes);
+        return;
+    }
+    const std::string_view bytes(reinterpret_cast<const char*>(from.bytes.data()), sim::kRecordBytes);
+    if (!platform::WriteAllAt(fd_, bytes, static_cast<off_t>(offset))) throw WorldFileError(SystemError(path_, "cannot write"));
 }
 
 void BrainFile::Flush() {

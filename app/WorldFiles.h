@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileSystem.h"
 #include "sim/World.h"
 
 namespace app {
@@ -32,12 +33,15 @@ public:
 // BRAINS.DAT, open for the whole run. Records are read and written through a shared memory map
 // of the file itself, so there is no second copy that could disagree with it; bytes past the end
 // of the file read as 0, and writing a record past the end extends the file, with its disk space
-// reserved first so that a full disk is a WorldFileError, never a fault in the map.
+// reserved first so that a full disk is a WorldFileError, never a fault in the map. Where files
+// are not mapped (the browser's file system holds them in memory already) each record is read and
+// written in the file itself, with the same bytes as a result.
 class BrainFile : public sim::BrainStore {
 public:
     // Opens (creating if absent, emptying if truncate) the file for records of maxRecords; refuses
     // anything but a regular file before changing it.
-    BrainFile(const std::filesystem::path& path, int maxRecords, bool truncate);
+    BrainFile(const std::filesystem::path& path, int maxRecords, bool truncate,
+              bool mapFile = platform::FilesCanBeMapped());
     ~BrainFile() override;
     BrainFile(const BrainFile&) = delete;
     BrainFile& operator=(const BrainFile&) = delete;

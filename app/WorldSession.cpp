@@ -1,5 +1,7 @@
 #include "app/WorldSession.h"
 
+#include "platform/FileSystem.h"
+
 namespace app {
 
 WorldSession::WorldSession(std::filesystem::path dir) : dir_(std::move(dir)) { sim::BuildLookupTables(); }
@@ -31,6 +33,7 @@ void WorldSession::CompletePass() {
     if (world_.Paused()) return;
     sim::AdvanceTurnNumber(world_);
     SaveTurnFiles(world_, dir_);
+    platform::FolderSaved(dir_);
 }
 
 void WorldSession::SaveAsItStands() { SaveTurnFiles(world_, dir_); }
@@ -40,12 +43,14 @@ void WorldSession::Exit(bool rdMode) {
     if (rdMode) CreateQuitMarker(dir_);
     Flush();
     RemoveSpareFiles(dir_);
+    platform::FolderSaved(dir_);
 }
 
 void WorldSession::HourlyEnd() {
     SaveHistory(world_.history, dir_);
     Flush();
     RemoveSpareFiles(dir_);
+    platform::FolderSaved(dir_);
 }
 
 void WorldSession::Flush() {

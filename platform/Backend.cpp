@@ -6,7 +6,6 @@
 #include <optional>
 #include <vector>
 
-#include "platform/SdlMachine.h"
 
 namespace platform {
 
@@ -170,16 +169,12 @@ std::unique_ptr<HeadlessMachine> CreateHeadlessMachine(const Options& options) {
     return std::make_unique<HeadlessMachine>(std::move(h));
 }
 
-std::unique_ptr<Machine> CreateSdlMachine(const Options& options) {
-    return std::make_unique<SdlMachine>(options);
-}
-
 std::unique_ptr<Machine> CreateMachine(const Options& options) {
     std::unique_ptr<Machine> machine;
     if (options.headless) {
         machine = CreateHeadlessMachine(options);
     } else {
-        machine = CreateSdlMachine(options);
+        machine = CreateWindowMachine(options);
     }
     CatchQuitSignals();
     return machine;

@@ -55,7 +55,8 @@ std::unique_ptr<Machine> CreateMachine(const Options& options);
 // before the program makes anything.
 void CheckWindowCanOpen();
 
-// The two backends on their own.
+// The backends on their own. The window is SDL's on the desktop, the page's canvas in a browser.
+std::unique_ptr<Machine> CreateWindowMachine(const Options& options);
 std::unique_ptr<Machine> CreateSdlMachine(const Options& options);
 std::unique_ptr<HeadlessMachine> CreateHeadlessMachine(const Options& options);
 

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/FileSystem.h"
 #include "platform/Png.h"
 
 namespace platform {
@@ -89,6 +90,7 @@ void TakeScreenshot(const Machine& machine, std::ostream& report) {
             return;
         }
         report << "Screenshot saved: " << file->string() << std::endl;
+        OfferDownload(*file);
         return;
     }
     report << "Screenshot not saved: no free name in " << dir.string() << std::endl;

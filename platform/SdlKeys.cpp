@@ -1,23 +1,8 @@
 #include "platform/SdlKeys.h"
 
-#include "platform/Keys.h"
-
 namespace platform {
 
 namespace {
-
-struct Navigation {
-    SDL_Keycode sym;
-    int plain, ctrl, alt;
-};
-
-constexpr Navigation kNavigation[] = {
-    {SDLK_HOME, scan::kHome, scan::kCtrlHome, 151},  {SDLK_UP, scan::kUp, 141, 152},
-    {SDLK_PAGEUP, scan::kPgUp, scan::kCtrlPgUp, 153}, {SDLK_LEFT, scan::kLeft, scan::kCtrlLeft, 155},
-    {SDLK_RIGHT, scan::kRight, scan::kCtrlRight, 157}, {SDLK_END, scan::kEnd, scan::kCtrlEnd, 159},
-    {SDLK_DOWN, scan::kDown, 145, 160},              {SDLK_PAGEDOWN, scan::kPgDn, scan::kCtrlPgDn, 161},
-    {SDLK_INSERT, scan::kInsert, 146, 162},          {SDLK_DELETE, scan::kDel, 147, 163},
-};
 
 // The keypad without Num Lock is the cursor block.
 SDL_Keycode KeypadAsNavigation(SDL_Keycode sym) {
@@ -36,66 +21,50 @@ SDL_Keycode KeypadAsNavigation(SDL_Keycode sym) {
     }
 }
 
+WindowKey KeyOf(SDL_Keycode sym) {
+    switch (sym) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return WindowKey::Enter;
+        case SDLK_ESCAPE: return WindowKey::Escape;
+        case SDLK_BACKSPACE: return WindowKey::Backspace;
+        case SDLK_TAB: return WindowKey::Tab;
+        case SDLK_MINUS: return WindowKey::Minus;
+        case SDLK_EQUALS: return WindowKey::Equals;
+        case SDLK_HOME: return WindowKey::Home;
+        case SDLK_UP: return WindowKey::Up;
+        case SDLK_PAGEUP: return WindowKey::PageUp;
+        case SDLK_LEFT: return WindowKey::Left;
+        case SDLK_RIGHT: return WindowKey::Right;
+        case SDLK_END: return WindowKey::End;
+        case SDLK_DOWN: return WindowKey::Down;
+        case SDLK_PAGEDOWN: return WindowKey::PageDown;
+        case SDLK_INSERT: return WindowKey::Insert;
+        case SDLK_DELETE: return WindowKey::Delete;
+        default: return WindowKey::Other;
+    }
+}
+
 }  // namespace
 
 KeyDown TranslateKeyDown(SDL_Keycode sym, Uint16 modifiers) {
-    const bool ctrl = (modifiers & KMOD_CTRL) != 0;
-    // Only the left Alt: the right one is AltGr on many layouts and types characters.
-    const bool alt = (modifiers & KMOD_LALT) != 0;
-    const bool shift = (modifiers & KMOD_SHIFT) != 0;
-    KeyDown result;
+    KeyEvent event;
+    event.ctrl = (modifiers & KMOD_CTRL) != 0;
+    event.alt = (modifiers & KMOD_LALT) != 0;
+    event.shift = (modifiers & KMOD_SHIFT) != 0;
     if (!(modifiers & KMOD_NUM)) sym = KeypadAsNavigation(sym);
-
-    if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) {
-        if (alt) {
-            result.toggleFullScreen = true;
-            result.dropText = true;
-            return result;
-        }
-        result.key = std::string(1, ctrl ? '\n' : kEnter);
-    } else if (sym == SDLK_ESCAPE) {
-        result.key = alt ? ExtendedKey(1) : std::string(1, kEsc);
-    } else if (sym == SDLK_BACKSPACE) {
-        result.key = alt ? ExtendedKey(14) : std::string(1, ctrl ? '\x7f' : kBackspace);
-    } else if (sym == SDLK_TAB) {
-        if (shift) result.key = ExtendedKey(scan::kShiftTab);
-        else if (ctrl) result.key = ExtendedKey(148);
-        else if (!alt) result.key = std::string(1, kTab);
-    } else if (sym >= SDLK_F1 && sym <= SDLK_F10) {
-        int i = sym - SDLK_F1;
-        int base = alt ? scan::kAltF1 : ctrl ? scan::kCtrlF1 : shift ? scan::kShiftF1 : scan::kF1;
-        result.key = ExtendedKey(base + i);
-    } else if (sym == SDLK_F11 || sym == SDLK_F12) {
-        int i = sym == SDLK_F11 ? 0 : 1;
-        int base = alt ? 139 : ctrl ? 137 : shift ? 135 : scan::kF11;
-        result.key = ExtendedKey(base + i);
+    if (sym >= SDLK_F1 && sym <= SDLK_F12) {
+        event.key = WindowKey::Function;
+        event.number = static_cast<int>(sym - SDLK_F1) + 1;
     } else if (sym >= SDLK_a && sym <= SDLK_z) {
-        if (ctrl && alt) return result;  // AltGr on some systems: the text input has the character
-        if (alt) result.key = ExtendedKey(AltLetterScan(static_cast<char>(sym)));
-        else if (ctrl) result.key = std::string(1, static_cast<char>(sym - SDLK_a + 1));
+        event.key = WindowKey::Letter;
+        event.number = static_cast<int>(sym);
     } else if (sym >= SDLK_0 && sym <= SDLK_9) {
-        if (alt && !ctrl) result.key = ExtendedKey(sym == SDLK_0 ? scan::kAlt1 + 9 : scan::kAlt1 + (sym - SDLK_1));
-    } else if (sym == SDLK_MINUS || sym == SDLK_EQUALS) {
-        if (alt && !ctrl) result.key = ExtendedKey(sym == SDLK_MINUS ? 130 : 131);
+        event.key = WindowKey::Digit;
+        event.number = static_cast<int>(sym);
     } else {
-        for (const auto& n : kNavigation) {
-            if (n.sym == sym) {
-                result.key = ExtendedKey(alt ? n.alt : ctrl ? n.ctrl : n.plain);
-                break;
-            }
-        }
+        event.key = KeyOf(sym);
     }
-    result.dropText = !result.key.empty() && (ctrl || alt);
-    return result;
-}
-
-std::string TextInputKeys(const char* utf8) {
-    std::string keys;
-    for (const char* p = utf8; *p; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        if (c >= 32 && c < 127) keys += static_cast<char>(c);
-    }
-    return keys;
+    return TranslateKey(event);
 }
 
 }  // namespace platform

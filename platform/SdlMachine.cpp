@@ -418,4 +418,10 @@ bool SdlMachine::QuitRequested() {
     return quit_ || QuitSignalled();
 }
 
+std::unique_ptr<Machine> CreateSdlMachine(const Options& options) {
+    return std::make_unique<SdlMachine>(options);
+}
+
+std::unique_ptr<Machine> CreateWindowMachine(const Options& options) { return CreateSdlMachine(options); }
+
 }  // namespace platform

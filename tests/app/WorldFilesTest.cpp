@@ -216,6 +216,37 @@ TEST(BrainFile, WholeRecordsAreLentFromTheMap) {
     EXPECT_EQ(file.Lend(2), nullptr) << "the file ends inside record 2";
 }
 
+// Where files are not mapped (the browser build), each record is read and written in the file
+// itself: the file ends up with the same bytes as through the map, holes and a cut-off last record
+// included, and nothing is lent.
+TEST(BrainFile, UnmappedRecordsGiveTheBytesOfTheMap) {
+    TestDir mappedDir, unmappedDir;
+    const std::string start(sim::kRecordBytes + 10, '\x05');  // ends inside record 2
+    WriteFile(mappedDir / kBrainsFile, start);
+    WriteFile(unmappedDir / kBrainsFile, start);
+    BrainFile mapped(mappedDir / kBrainsFile, 81, false, true);
+    BrainFile unmapped(unmappedDir / kBrainsFile, 81, false, false);
+    sim::BrainRecord record;
+    for (int i = 0; i < sim::kRecordBytes; ++i) record.bytes[i] = static_cast<std::uint8_t>(i * 11 + 1);
+    for (int number : {5, 1, 81, 0, 82, 2}) {  // past the end with a hole, in place, outside
+        record.bytes[0] = static_cast<std::uint8_t>(number);
+        mapped.Write(number, record);
+        unmapped.Write(number, record);
+        EXPECT_EQ(unmapped.Size(), mapped.Size()) << "after record " << number;
+    }
+    for (int number : {-1, 0, 1, 2, 3, 4, 5, 80, 81, 82}) {
+        sim::BrainRecord a, b;
+        b.bytes.fill(9);
+        mapped.Read(number, a);
+        unmapped.Read(number, b);
+        EXPECT_EQ(a.bytes, b.bytes) << "record " << number;
+        EXPECT_EQ(unmapped.Lend(number), nullptr) << "record " << number;
+    }
+    mapped.Flush();
+    unmapped.Flush();
+    EXPECT_EQ(ReadFile(unmappedDir / kBrainsFile), ReadFile(mappedDir / kBrainsFile));
+}
+
 TEST(WorldFiles, EraseRemovesTheFourFilesEvenIfSomeAreGone) {
     TestDir dir;
     MakeStoredWorld(dir.path());

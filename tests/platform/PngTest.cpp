@@ -1,10 +1,13 @@
 #include "platform/Png.h"
+#include "platform/PngEncoder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+
+#include <vector>
 
 namespace platform {
 namespace {
@@ -142,6 +145,28 @@ TEST_F(Png, ReadingABadFileGivesOneLineNamingIt) {
         std::string message = Message(cut);
         EXPECT_EQ(message.rfind(cut.string() + ": damaged PNG file", 0), 0u) << message;
         EXPECT_EQ(message.find('\n'), std::string::npos);
+    }
+}
+
+// The browser build's encoder stores the data uncompressed: libpng must read back every pixel and
+// colour, also where the data needs more than one stored block (over 65,535 bytes).
+TEST_F(Png, StoredEncoderGivesWhatLibpngReadsBack) {
+    Palette palette{};
+    for (int i = 0; i < 768; ++i) palette[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i * 37) & 63);
+    const struct {
+        int width, height;
+    } sizes[] = {{1, 1}, {320, 200}, {640, 480}, {3, 70000}};
+    for (const auto& size : sizes) {
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size.width) * size.height);
+        for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 131 + i / 7);
+        const std::filesystem::path file = dir / "stored.png";
+        std::ofstream(file, std::ios::binary) << EncodeIndexedPng(pixels.data(), size.width, size.height, palette);
+        const PngPicture back = ReadPng(file);
+        ASSERT_EQ(back.width, size.width);
+        ASSERT_EQ(back.height, size.height);
+        EXPECT_EQ(back.pixels, pixels) << size.width << " x " << size.height;
+        for (int i = 0; i < 768; ++i)
+            ASSERT_EQ(back.palette[static_cast<std::size_t>(i)], Level8(palette[static_cast<std::size_t>(i)])) << i;
     }
 }
 
