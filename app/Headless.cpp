@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "app/ErrorLine.h"
-#include "app/RunLog.h"
 #include "app/Seed.h"
 #include "app/WorldSession.h"
 #include "platform/MachineBase.h"

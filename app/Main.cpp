@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "app/ErrorLine.h"
-#include "app/ExperimentRun.h"
-#include "app/Exports.h"
+#include "lab/ExperimentRun.h"
+#include "lab/Exports.h"
 #include "app/Headless.h"
 #include "app/MovieRecorder.h"
 #include "app/Options.h"
 #include "app/Program.h"
 #include "app/RunDirectory.h"
-#include "app/RunLog.h"
+#include "lab/RunLog.h"
 #include "app/StartChecks.h"
 #include "app/WorldFiles.h"
 #include "platform/Backend.h"
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
         app::PrintErrorLine(problem);
         return 2;
     }
-    if (const auto status = app::RunExport(options)) return *status;
+    if (const auto status = lab::RunExport(options)) return *status;
     // Held until the run ends: nothing of the world is read or written before it is taken.
     app::WorldLock worldLock;
     {
@@ -100,21 +100,21 @@ int main(int argc, char** argv) {
     // What is kept beside the world after every pass; the genealogy first, so that the log's
     // first row can count its species.
     std::vector<app::PassDuty*> duties;
-    std::unique_ptr<app::ExperimentRun> experiments;
+    std::unique_ptr<lab::ExperimentRun> experiments;
     try {
-        experiments = std::make_unique<app::ExperimentRun>(options.experiments);
-    } catch (const app::ImplantError& e) {
+        experiments = std::make_unique<lab::ExperimentRun>(options.experiments);
+    } catch (const lab::ImplantError& e) {
         app::PrintErrorLine(e.what());
         return 1;
     }
     duties.push_back(experiments.get());
-    std::unique_ptr<app::RunLog> log;
+    std::unique_ptr<lab::RunLog> log;
     if (!options.experiments.log.empty()) {
         try {
-            log = std::make_unique<app::RunLog>(options.experiments.log, options.experiments.logEvery);
+            log = std::make_unique<lab::RunLog>(options.experiments.log, options.experiments.logEvery);
             // A new world is saved as soon as it is made: a log it cannot take is refused first.
             if (!app::WorldExists()) log->CheckNotAhead(0);
-        } catch (const app::RunLogError& e) {
+        } catch (const lab::RunLogError& e) {
             app::PrintErrorLine(e.what());
             return 1;
         }

@@ -60,7 +60,7 @@ std::string UsageText() {
                "  --movie-scale K            each pixel K x K, 1..8 (default 1 for GIF, 2 for MP4 and WebM)\n"
                "  --no-intro                 start without the intro\n"
                "  --help                     show this text\n") +
-           ExperimentOptionsUsage() +
+           lab::ExperimentOptionsUsage() +
            std::string(platform::OptionsUsage()) +
            "  RDMODE                     RAM-disk mode: no intro, ends every hour, leaves QUIT.TMP on exit\n";
 }
@@ -84,7 +84,7 @@ OptionsResult ParseOptions(const std::vector<std::string>& args) {
             words.push_back(arg);
             continue;
         }
-        if (const int taken = ConsumeExperimentOption(args, i, o.experiments, result.error)) {
+        if (const int taken = lab::ConsumeExperimentOption(args, i, o.experiments, result.error)) {
             if (!result.error.empty()) return result;
             i += taken - 1;
             continue;
@@ -157,7 +157,7 @@ OptionsResult ParseOptions(const std::vector<std::string>& args) {
             }
         }
     }
-    if (std::string clash = CheckExperimentOptions(o.experiments); !clash.empty()) return fail(clash);
+    if (std::string clash = lab::CheckExperimentOptions(o.experiments); !clash.empty()) return fail(clash);
     if (!movieSetting.empty() && !movieGiven) return fail("option " + movieSetting + " needs --movie FILE");
     if (movieGiven) {
         const auto format = movie::FormatOfFile(o.movie.file);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ExperimentOptions.h"
+#include "lab/ExperimentOptions.h"
 #include "platform/Backend.h"
 
 namespace app {
@@ -31,7 +31,7 @@ struct Options {
     bool help = false;
     bool noIntro = false;  // start without the library's intro
     platform::Options platform;  // window or headless machine, script, clock
-    ExperimentOptions experiments;  // run directory, statistics log, exports
+    lab::ExperimentOptions experiments;  // run directory, statistics log, exports
     MovieOptions movie;
 
     bool Headless() const { return platform.headless; }

@@ -8,7 +8,6 @@
 #include "app/FoundBox.h"
 #include "app/HelpCommand.h"
 #include "app/MainScreen.h"
-#include "app/RunLog.h"
 #include "app/Seed.h"
 #include "app/SetUp.h"
 #include "gfx/DataError.h"

@@ -67,7 +67,7 @@ std::string OverwriteProblem(const std::string& option, const std::string& file,
 }  // namespace
 
 std::string EnterRunDirectory(Options& options) {
-    ExperimentOptions& x = options.experiments;
+    lab::ExperimentOptions& x = options.experiments;
     if (x.dir.empty()) return {};
     std::error_code ec;
     const fs::path launch = fs::current_path(ec);
@@ -112,7 +112,7 @@ std::string EnterRunDirectory(Options& options) {
 }
 
 std::string CheckOutputsSpareTheWorld(const Options& options) {
-    const ExperimentOptions& x = options.experiments;
+    const lab::ExperimentOptions& x = options.experiments;
     std::string problem = OverwriteProblem("--history-csv", x.historyCsv, {});
     if (problem.empty()) problem = OverwriteProblem("--phylogeny-csv", x.phylogenyCsv, {});
     if (problem.empty()) problem = OverwriteProblem("--newick", x.newick, {});

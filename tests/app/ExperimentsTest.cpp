@@ -16,7 +16,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/RunLog.h"
+#include "lab/RunLog.h"
 #include "app/WorldFiles.h"
 #include "platform/Png.h"
 #include "TestDir.h"
@@ -71,7 +71,7 @@ std::vector<long> LoggedTurns(const fs::path& log) {
     EXPECT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n') << "a torn last line";
     const auto lines = Lines(text);
-    EXPECT_EQ(lines.at(0), app::kRunLogHeader);
+    EXPECT_EQ(lines.at(0), lab::kRunLogHeader);
     std::vector<long> turns;
     for (std::size_t i = 1; i < lines.size(); ++i) {
         EXPECT_EQ(Fields(lines[i]).size(), 10u) << "line " << i + 1 << ": " << lines[i];
@@ -199,7 +199,7 @@ TEST(RunLog, BadLogsAndOptionsGetOneLineAndChangeNothing) {
     for (const Case& c : cases) {
         TestDir dir;
         WriteFile(dir / "notes.txt", "my own notes\nkeep them\n");
-        WriteFile(dir / "ahead.csv", std::string(app::kRunLogHeader) + "\n500,1,2,3,4,5,6,7,8\n");
+        WriteFile(dir / "ahead.csv", std::string(lab::kRunLogHeader) + "\n500,1,2,3,4,5,6,7,8\n");
         const Outcome r = Terravox(dir.path(), std::string("--headless --units 80 --turns 3 --seed 1 ") + c.args);
         EXPECT_NE(r.status, 0) << c.args;
         EXPECT_NE(r.err.find(c.mention), std::string::npos) << c.args << ": " << r.err;
@@ -215,7 +215,7 @@ TEST(RunLog, AFailureOfTheUnattendedRunStaysOneCleanLine) {
     TestDir dir;
     ASSERT_EQ(Terravox(dir.path(), "--headless --units 80 --turns 3 --seed 1").status, 0);
     const std::string log = "ah\033ead.csv";
-    WriteFile(dir / log, std::string(app::kRunLogHeader) + "\n500,1,2,3,4,5,6,7,8\n");
+    WriteFile(dir / log, std::string(lab::kRunLogHeader) + "\n500,1,2,3,4,5,6,7,8\n");
     const Outcome r = Terravox(dir.path(), "--headless --turns 3 --log \"$(printf 'ah\\033ead.csv')\"");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("terravox: ah?ead.csv: holds turns up to 500", 0), 0u) << r.err;
@@ -262,7 +262,7 @@ TEST(RunLog, ALogOfAnotherWorldIsRefusedAndLeftAsItWas) {
 
 TEST(RunLog, OneLogServesOneRunAtATime) {
     TestDir dir;
-    WriteFile(dir / "run.csv", std::string(app::kRunLogHeader) + "\n");
+    WriteFile(dir / "run.csv", std::string(lab::kRunLogHeader) + "\n");
     const int fd = ::open((dir / "run.csv").c_str(), O_RDWR);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);  // as a run that logs there holds it

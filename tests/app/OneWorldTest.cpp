@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/RunLog.h"
+#include "lab/RunLog.h"
 #include "app/WorldFiles.h"
 #include "TestDir.h"
 
@@ -207,7 +207,7 @@ TEST(OneWorld, OutputsOverTheWorldAreRefused) {
     ASSERT_EQ(Terravox(dir.path(), "--headless --units 80 --turns 3 --seed 1").status, 0);
     WriteFile(dir / "A.BRA", std::string(4608, '\x05'));
     WriteFile(dir / "look.txt", "wait 1\n");
-    WriteFile(dir / "run.csv", std::string(app::kRunLogHeader) + "\n");
+    WriteFile(dir / "run.csv", std::string(lab::kRunLogHeader) + "\n");
     fs::create_symlink("BIOSTAT.DAT", dir / "to-biostat.csv");
     fs::create_symlink("ENVIRON.DAT.spare", dir / "dangling.csv");
     fs::create_symlink("A.BRA", dir / "to-bra.dot");
@@ -325,7 +325,7 @@ TEST(OneWorld, TurnsZeroSavesTheNewWorldWhole) {
             EXPECT_TRUE(fs::exists(dir / name)) << name;
         EXPECT_EQ(TurnOf(dir.path()), 0);
         EXPECT_EQ(fs::file_size(dir / app::kBiostatFile), 81u * 9);
-        EXPECT_EQ(ReadFile(dir / "run.csv").substr(std::string(app::kRunLogHeader).size() + 1, 2), "0,");
+        EXPECT_EQ(ReadFile(dir / "run.csv").substr(std::string(lab::kRunLogHeader).size() + 1, 2), "0,");
 
         const Outcome next = Terravox(dir.path(), "--headless --seed 2 --turns 10 --log run.csv --log-every 10");
         ASSERT_EQ(next.status, 0) << next.err;

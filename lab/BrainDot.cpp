@@ -1,4 +1,4 @@
-#include "app/BrainDot.h"
+#include "lab/BrainDot.h"
 
 #include <array>
 #include <initializer_list>
@@ -7,7 +7,7 @@
 #include "sim/Brain.h"
 #include "sim/World.h"
 
-namespace app {
+namespace lab {
 namespace {
 
 
@@ -118,4 +118,4 @@ std::string BrainDot(const std::uint8_t* primary, const std::string& title) {
     return dot;
 }
 
-}  // namespace app
+}  // namespace lab

@@ -1,4 +1,4 @@
-#include "app/RunLog.h"
+#include "lab/RunLog.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,7 +13,7 @@
 
 #include "platform/FileWrite.h"
 
-namespace app {
+namespace lab {
 namespace {
 
 constexpr std::size_t kTailBytes = 1 << 16;  // far more than a row
@@ -204,4 +204,4 @@ void RunLog::Append(const std::string& line) {
     throw RunLogError(file_.string() + ": cannot write the log: " + reason);
 }
 
-}  // namespace app
+}  // namespace lab

@@ -14,15 +14,15 @@
 #include "lab/Lineage.h"
 #include "sim/World.h"
 
-namespace app {
+namespace lab {
 
 // What() is one line naming the file or option and the problem.
-class ImplantError : public PassDutyError {
+class ImplantError : public app::PassDutyError {
 public:
-    explicit ImplantError(const std::string& what) : PassDutyError(what, false) {}
+    explicit ImplantError(const std::string& what) : app::PassDutyError(what, false) {}
 };
 
-class ExperimentRun : public PassDuty {
+class ExperimentRun : public app::PassDuty {
 public:
     // Reads the brain to implant; throws ImplantError.
     explicit ExperimentRun(const ExperimentOptions& options);
@@ -30,9 +30,9 @@ public:
     // Opens the lineage (its notes go to standard error), then implants the brain and saves the
     // world with it. Throws ImplantError (a lineage that cannot be kept included) and changes no
     // world file.
-    void Open(WorldSession& session) override;
+    void Open(app::WorldSession& session) override;
     // The pass's lineage reaches its file before the world is saved; a lineage that cannot be
-    // written is a PassDutyError with the pass not saved.
+    // written is an app::PassDutyError with the pass not saved.
     void BeforeSave(const sim::World& world) override;
     void Record(const sim::World& /*world*/) override {}
 
@@ -45,4 +45,4 @@ private:
     std::optional<sim::BrainRecord> implant_;
 };
 
-}  // namespace app
+}  // namespace lab

@@ -8,12 +8,12 @@
 #include "app/Options.h"
 #include "sim/World.h"
 
-namespace app {
+namespace lab {
 
 // The exit status of the export the options ask for; nothing when they ask for none.
-std::optional<int> RunExport(const Options& options);
+std::optional<int> RunExport(const app::Options& options);
 
 // HISTORY.DAT of a loaded world as CSV: a header, then one line a stored turn, oldest first.
 std::string HistoryCsv(const sim::World& world);
 
-}  // namespace app
+}  // namespace lab

@@ -1,8 +1,8 @@
-#include "app/ExperimentOptions.h"
+#include "lab/ExperimentOptions.h"
 
 #include <charconv>
 
-namespace app {
+namespace lab {
 namespace {
 
 bool WholeNumber(const std::string& text, long long& value) {
@@ -168,4 +168,4 @@ std::string ExperimentOptionsUsage() {
            "                             then run (exit when neither --headless, --script nor --turns)\n";
 }
 
-}  // namespace app
+}  // namespace lab

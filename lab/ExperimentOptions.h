@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace app {
+namespace lab {
 
 // --brain-dot without a unit: the units that hold a brain are listed instead.
 constexpr long long kListBrainUnits = -1;
@@ -42,4 +42,4 @@ int ConsumeExperimentOption(const std::vector<std::string>& args, int i, Experim
 std::string CheckExperimentOptions(const ExperimentOptions& options);
 std::string ExperimentOptionsUsage();
 
-}  // namespace app
+}  // namespace lab

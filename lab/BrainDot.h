@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace app {
+namespace lab {
 
 // `primary` holds 2,304 bytes; `title` becomes the graph's label.
 std::string BrainDot(const std::uint8_t* primary, const std::string& title);
@@ -14,4 +14,4 @@ std::string BrainDot(const std::uint8_t* primary, const std::string& title);
 // What a neuron does ("" for an internal one), e.g. "nearest autotroph: distance", "output: speed".
 std::string NeuronRole(int neuron);
 
-}  // namespace app
+}  // namespace lab

@@ -10,17 +10,17 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/ExperimentRun.h"
+#include "lab/ExperimentRun.h"
 #include "app/PassLoop.h"
 #include "sim/World.h"
 
 
-namespace app {
+namespace lab {
 
 // What() is one line naming the log file and the problem.
-class RunLogError : public PassDutyError {
+class RunLogError : public app::PassDutyError {
 public:
-    using PassDutyError::PassDutyError;
+    using app::PassDutyError::PassDutyError;
 };
 
 inline constexpr const char* kRunLogHeader =
@@ -33,7 +33,7 @@ inline constexpr const char* kRunLogHeaderWithoutSpecies =
 // The row of the world as it stands (turn = the turns completed), without the line end.
 std::string RunLogRow(const sim::World& world);
 
-class RunLog : public PassDuty {
+class RunLog : public app::PassDuty {
 public:
     // Opens or makes the log (header line first), drops a torn last line and takes the turn of
     // the last row. Throws RunLogError when the file cannot be written, is in use by another run or
@@ -71,4 +71,4 @@ private:
     std::int64_t loggedEvery_ = 0;   // turns between its last two rows, 0 with one row
 };
 
-}  // namespace app
+}  // namespace lab

@@ -1,11 +1,11 @@
-#include "app/ExperimentRun.h"
+#include "lab/ExperimentRun.h"
 
 #include <filesystem>
 
 #include "app/ErrorLine.h"
 #include "platform/FileRead.h"
 
-namespace app {
+namespace lab {
 
 ExperimentRun::ExperimentRun(const ExperimentOptions& options) : options_(options) {
     const ExperimentOptions& x = options_;
@@ -23,7 +23,7 @@ ExperimentRun::ExperimentRun(const ExperimentOptions& options) : options_(option
     std::copy(bytes.begin(), bytes.end(), implant_->bytes.begin());
 }
 
-void ExperimentRun::Open(WorldSession& session) {
+void ExperimentRun::Open(app::WorldSession& session) {
     const ExperimentOptions& x = options_;
     sim::World& world = session.World();
     if (x.lineage) {
@@ -33,7 +33,7 @@ void ExperimentRun::Open(WorldSession& session) {
         } catch (const lab::LineageError& e) {
             throw ImplantError(e.what());
         }
-        for (const std::string& note : lineage_->Notes()) PrintErrorLine(note);
+        for (const std::string& note : lineage_->Notes()) app::PrintErrorLine(note);
     }
     if (implant_) {
         const std::string from = std::filesystem::path(x.implant).filename().string();
@@ -81,7 +81,7 @@ void ExperimentRun::BeforeSave(const sim::World& /*world*/) {
     try {
         lineage_->EndPass();
     } catch (const lab::LineageError& e) {
-        throw PassDutyError(e.what(), false);
+        throw app::PassDutyError(e.what(), false);
     }
 }
 
@@ -90,4 +90,4 @@ std::optional<int> ExperimentRun::SpeciesAlive() const {
     return lineage_->SpeciesAlive();
 }
 
-}  // namespace app
+}  // namespace lab

@@ -1,4 +1,4 @@
-#include "app/Exports.h"
+#include "lab/Exports.h"
 
 #include <unistd.h>
 
@@ -9,14 +9,14 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "app/BrainDot.h"
+#include "lab/BrainDot.h"
 #include "app/ErrorLine.h"
 #include "app/WorldFiles.h"
 #include "lab/Lineage.h"
 #include "lab/Phylogeny.h"
 #include "platform/FileRead.h"
 
-namespace app {
+namespace lab {
 namespace fs = std::filesystem;
 namespace {
 
@@ -68,13 +68,13 @@ void WriteOutput(const std::string& file, const std::string& text) {
 }
 
 sim::World LoadStoredWorld() {
-    if (!WorldExists(".")) {
+    if (!app::WorldExists(".")) {
         std::error_code ec;
         throw ExportError("no stored world in " + fs::current_path(ec).string() +
                           " (BRAINS.DAT, BIOSTAT.DAT and ENVIRON.DAT)");
     }
     sim::World world;
-    LoadWorld(world, ".");
+    app::LoadWorld(world, ".");
     return world;
 }
 
@@ -85,13 +85,13 @@ std::string UnitTitle(const sim::World& world, int unit) {
 
 sim::BrainRecord ReadBrainRecord(int unit) {
     // Read-only: an export never extends or touches BRAINS.DAT.
-    std::ifstream in(kBrainsFile, std::ios::binary);
-    if (!in) throw ExportError(std::string(kBrainsFile) + ": cannot read: " + std::strerror(errno));
+    std::ifstream in(app::kBrainsFile, std::ios::binary);
+    if (!in) throw ExportError(std::string(app::kBrainsFile) + ": cannot read: " + std::strerror(errno));
     sim::BrainRecord record;
     in.seekg(static_cast<std::streamoff>(unit) * sim::kRecordBytes);
     in.read(reinterpret_cast<char*>(record.bytes.data()), sim::kRecordBytes);
     if (in.gcount() != sim::kRecordBytes)
-        throw ExportError(std::string(kBrainsFile) + ": holds no brain record for unit " + std::to_string(unit) +
+        throw ExportError(std::string(app::kBrainsFile) + ": holds no brain record for unit " + std::to_string(unit) +
                           " (the file ends before it)");
     return record;
 }
@@ -169,7 +169,7 @@ std::string HistoryCsv(const sim::World& world) {
     return csv;
 }
 
-std::optional<int> RunExport(const Options& options) {
+std::optional<int> RunExport(const app::Options& options) {
     const ExperimentOptions& x = options.experiments;
     if (!x.Export()) return std::nullopt;
     try {
@@ -179,7 +179,7 @@ std::optional<int> RunExport(const Options& options) {
         }
         if (!x.phylogenyCsv.empty() || !x.newick.empty()) {
             const lab::Genealogy genealogy = lab::ReadGenealogy(lab::kLineageFile);
-            for (const std::string& note : genealogy.notes) PrintErrorLine(note);
+            for (const std::string& note : genealogy.notes) app::PrintErrorLine(note);
             if (!x.phylogenyCsv.empty()) WriteOutput(x.phylogenyCsv, lab::PhylogenyCsv(genealogy));
             else {
                 const std::string tree = lab::NewickTree(genealogy);
@@ -193,13 +193,13 @@ std::optional<int> RunExport(const Options& options) {
         if (x.brainDotUnit) return BrainDotOfUnit(*x.brainDotUnit, x.dotOut);
         return BrainDotOfFile(x.braDot, x.dotOut);
     } catch (const ExportError& e) {
-        PrintErrorLine(e.what());
-    } catch (const WorldFileError& e) {
-        PrintErrorLine(e.what());
+        app::PrintErrorLine(e.what());
+    } catch (const app::WorldFileError& e) {
+        app::PrintErrorLine(e.what());
     } catch (const lab::LineageError& e) {
-        PrintErrorLine(e.what());
+        app::PrintErrorLine(e.what());
     }
     return 1;
 }
 
-}  // namespace app
+}  // namespace lab
