@@ -36,3 +36,6 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libhwy-d
   libavcodec-dev libswscale-dev libavutil-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth libxtst-dev
   graphviz parallel slurm-wlm munge strace python3-biopython python3-matplotlib ffmpeg)
+# The browser build (web.sh) and its test (tests/web/run.sh).
+WEB_PACKAGES=(emscripten)
+WEB_TEST_PACKAGES=(chromium)

@@ -1,0 +1,632 @@
+// The page's side of Terravox in a browser, run before the program (Emscripten's --pre-js): the
+// command line from the address, the data files and the files named there fetched into the
+// virtual file system, the world folder kept in IndexedDB, the canvas, the keyboard and mouse,
+// downloads, the export and import of a world, and window.terravox for scripts and tests.
+// (No destructuring in for-of loops: the minifier of Debian's Emscripten breaks them.)
+var Module = typeof Module != 'undefined' ? Module : {};
+
+(function () {
+  'use strict';
+
+  const kWorldDir = '/world';
+  const kDataDir = '/data';
+  const kWorldFiles = ['BRAINS.DAT', 'HISTORY.DAT', 'ENVIRON.DAT', 'BIOSTAT.DAT'];
+  const kFileStore = 'FILE_DATA';  // IDBFS's object store, whose records we write ourselves too
+
+  // Kinds of the events the program takes (BrowserMachine.cpp).
+  const kKeyEvent = 1, kMoveEvent = 3, kPressEvent = 4, kReleaseEvent = 5, kBlurEvent = 6;
+  // platform::WindowKey.
+  const WindowKey = {
+    Other: 0, Enter: 1, Escape: 2, Backspace: 3, Tab: 4, Function: 5, Letter: 6, Digit: 7, Minus: 8, Equals: 9,
+    Home: 10, Up: 11, PageUp: 12, Left: 13, Right: 14, End: 15, Down: 16, PageDown: 17, Insert: 18, Delete: 19,
+  };
+  const kNamedKeys = {
+    Enter: WindowKey.Enter, Escape: WindowKey.Escape, Backspace: WindowKey.Backspace, Tab: WindowKey.Tab,
+    Home: WindowKey.Home, ArrowUp: WindowKey.Up, PageUp: WindowKey.PageUp, ArrowLeft: WindowKey.Left,
+    ArrowRight: WindowKey.Right, End: WindowKey.End, ArrowDown: WindowKey.Down, PageDown: WindowKey.PageDown,
+    Insert: WindowKey.Insert, Delete: WindowKey.Delete,
+  };
+
+  const doc = typeof document != 'undefined' ? document : null;
+  const byId = (id) => (doc ? doc.getElementById(id) : null);
+
+  const state = {
+    events: [],
+    persistent: false,      // the world folder is kept in IndexedDB
+    storedPaths: new Set(), // what IndexedDB holds of the world folder
+    snapshot: null,         // the world folder as it was at the last saved turn
+    waiting: null,          // a snapshot to store once the store under way is done
+    storing: false,
+    importing: false,
+    exitStatus: null,
+    firstPicture: null,     // milliseconds from the page's start to its first picture
+    scale: 0,
+    aspect: true,
+    lastLine: '',
+  };
+  let storeDone = null;     // resolves when no store is under way and none is waiting
+  let storeIdle = Promise.resolve();
+
+  // ---- lines on the page ----
+
+  function say(text, kind) {
+    const log = byId('log');
+    if (!log) return;
+    const line = doc.createElement('div');
+    line.textContent = text;
+    if (kind) line.className = kind;
+    log.appendChild(line);
+    log.scrollTop = log.scrollHeight;
+  }
+
+  function status(text, kind) {
+    const line = byId('status');
+    if (!line) return;
+    line.textContent = text;
+    line.className = kind || '';
+  }
+
+  // Text mode writes for a terminal; the page shows the text alone.
+  const plain = (text) => text.replace(/\x1b\[[0-9;?]*[A-Za-z]/g, '').replace(/\r/g, '');
+  Module.print = (text) => say(plain(text));
+  Module.printErr = (text) => {
+    text = plain(text);
+    state.lastLine = text;
+    say(text, 'error');
+    status(text, 'error');
+  };
+
+  // ---- the command line ----
+
+  function pageArguments() {
+    if (typeof location == 'undefined') return [];
+    const text = new URLSearchParams(location.search).get('args') || '';
+    return text.split(/\s+/).filter((word) => word.length > 0);
+  }
+  const args = pageArguments();
+  Module.arguments = args;
+  Module.thisProgram = '/terravox';
+
+  // Words of the command line that may name a file beside the page: not options, not numbers,
+  // not times of day.
+  function namedFiles() {
+    return args.filter((word) => !word.startsWith('-') && !/^[0-9.:]+$/.test(word) && !word.includes('..') &&
+                                 !word.startsWith('/'));
+  }
+
+  // ---- the virtual file system ----
+
+  async function fetchBytes(url) {
+    const response = await fetch(url, { cache: 'no-store' });
+    if (!response.ok) return null;
+    return new Uint8Array(await response.arrayBuffer());
+  }
+
+  function writeFile(path, bytes) {
+    const dir = path.substring(0, path.lastIndexOf('/'));
+    if (dir) FS.mkdirTree(dir);
+    FS.writeFile(path, bytes);
+  }
+
+  async function loadDataFiles() {
+    FS.mkdirTree(kDataDir);
+    let list = null;
+    try {
+      const bytes = await fetchBytes('data/files.txt');
+      if (bytes) list = new TextDecoder().decode(bytes).split('\n').map((s) => s.trim()).filter((s) => s);
+    } catch (e) { /* reported below */ }
+    if (!list) {
+      say('data/files.txt: missing beside the page, so no data file could be loaded', 'error');
+      return;
+    }
+    await Promise.all(list.map(async (name) => {
+      const bytes = await fetchBytes('data/' + name).catch(() => null);
+      // A missing one is named by the program itself when it looks for it.
+      if (bytes) FS.writeFile(kDataDir + '/' + name, bytes);
+    }));
+  }
+
+  async function loadNamedFiles() {
+    for (const name of namedFiles()) {
+      const bytes = await fetchBytes(name).catch(() => null);
+      if (bytes) writeFile(kWorldDir + '/' + name, bytes);
+    }
+  }
+
+  function openIndexedDb() {
+    return new Promise((resolve) => {
+      let idb = null;
+      try { idb = typeof indexedDB != 'undefined' ? indexedDB : null; } catch (e) { idb = null; }
+      if (!idb) return resolve(false);
+      FS.mount(IDBFS, {}, kWorldDir);
+      FS.syncfs(true, (err) => {
+        if (err) {
+          FS.unmount(kWorldDir);
+          return resolve(false);
+        }
+        resolve(true);
+      });
+    });
+  }
+
+  function listFiles(dir) {
+    const files = [];
+    for (const name of FS.readdir(dir)) {
+      if (name === '.' || name === '..') continue;
+      const path = dir + '/' + name;
+      const st = FS.stat(path);
+      if (FS.isFile(st.mode)) files.push({ path, name, stat: st });
+    }
+    return files;
+  }
+
+  async function setUp() {
+    addRunDependency('terravox-setup');
+    try {
+      FS.mkdirTree(kWorldDir);
+      state.persistent = await openIndexedDb();
+      if (!state.persistent) {
+        say('IndexedDB is not available in this browser: the world lives for this session only.', 'warning');
+      } else {
+        for (const f of listFiles(kWorldDir)) state.storedPaths.add(f.path);
+      }
+      await loadDataFiles();
+      await loadNamedFiles();
+      FS.chdir(kWorldDir);
+    } catch (e) {
+      say('The page could not prepare its files: ' + e, 'error');
+    }
+    removeRunDependency('terravox-setup');
+  }
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(() => { setUp(); });
+
+  // ---- keeping the world in IndexedDB ----
+
+  // What the folder holds now, copied: taken at the moment a turn is saved, so that what is
+  // stored is always one whole turn, whatever the program does while it is being written.
+  function takeSnapshot(dir) {
+    const files = new Map();
+    for (const f of listFiles(dir)) {
+      files.set(f.path, { timestamp: f.stat.mtime, mode: f.stat.mode, contents: FS.readFile(f.path) });
+    }
+    return { dir, files };
+  }
+
+  function storeSnapshot(snapshot) {
+    if (!state.persistent || state.importing) return;
+    if (state.storing) {
+      state.waiting = snapshot;
+      return;
+    }
+    state.storing = true;
+    if (!storeDone) storeIdle = new Promise((resolve) => { storeDone = resolve; });
+    IDBFS.getDB(kWorldDir, (err, db) => {
+      const finish = (ok) => {
+        state.storing = false;
+        if (ok) {
+          for (const path of [...state.storedPaths]) {
+            if (path.startsWith(snapshot.dir + '/') && !snapshot.files.has(path)) state.storedPaths.delete(path);
+          }
+          for (const path of snapshot.files.keys()) state.storedPaths.add(path);
+        }
+        const next = state.waiting;
+        state.waiting = null;
+        if (next && !state.importing) {
+          storeSnapshot(next);
+        } else if (storeDone) {
+          storeDone();
+          storeDone = null;
+        }
+      };
+      if (err) {
+        say('The world could not be kept in IndexedDB: ' + err, 'error');
+        state.persistent = false;
+        return finish(false);
+      }
+      // One transaction: the stored world is the old turn or the new one, never a mix.
+      const tx = db.transaction([kFileStore], 'readwrite');
+      const store = tx.objectStore(kFileStore);
+      if (snapshot.dir !== kWorldDir) {
+        store.put({ timestamp: new Date(), mode: FS.stat(snapshot.dir).mode }, snapshot.dir);
+      }
+      snapshot.files.forEach((entry, path) => store.put(entry, path));
+      for (const path of state.storedPaths) {
+        if (path.startsWith(snapshot.dir + '/') && !snapshot.files.has(path)) store.delete(path);
+      }
+      tx.oncomplete = () => finish(true);
+      tx.onabort = tx.onerror = (e) => {
+        if (e && e.preventDefault) e.preventDefault();
+        say('The world could not be kept in IndexedDB: ' + (tx.error || 'the write failed'), 'error');
+        finish(false);
+      };
+    });
+  }
+
+  // ---- downloads, export and import ----
+
+  function download(name, bytes, type) {
+    const url = URL.createObjectURL(new Blob([bytes], { type: type || 'application/octet-stream' }));
+    const list = byId('downloads');
+    const link = doc.createElement('a');
+    link.href = url;
+    link.download = name;
+    link.textContent = name;
+    if (list) {
+      const item = doc.createElement('li');
+      item.appendChild(link);
+      list.appendChild(item);
+    }
+    link.click();
+  }
+
+  // A tar archive (ustar), which the desktop unpacks with tar xf.
+  function makeTar(files) {
+    const blocks = [];
+    const octal = (n, width) => n.toString(8).padStart(width - 1, '0') + '\0';
+    const now = Math.floor(Date.now() / 1000);
+    for (const file of files) {
+      const name = file[0], bytes = file[1];
+      const header = new Uint8Array(512);
+      const put = (text, at) => { for (let i = 0; i < text.length; ++i) header[at + i] = text.charCodeAt(i); };
+      put(name, 0);
+      put(octal(0o644, 8), 100);
+      put(octal(0, 8), 108);
+      put(octal(0, 8), 116);
+      put(octal(bytes.length, 12), 124);
+      put(octal(now, 12), 136);
+      put('        ', 148);
+      put('0', 156);
+      put('ustar\u000000', 257);
+      let sum = 0;
+      for (const b of header) sum += b;
+      put(octal(sum, 7) + ' ', 148);
+      blocks.push(header, bytes);
+      const pad = (512 - (bytes.length % 512)) % 512;
+      if (pad) blocks.push(new Uint8Array(pad));
+    }
+    blocks.push(new Uint8Array(1024));
+    const total = blocks.reduce((n, b) => n + b.length, 0);
+    const out = new Uint8Array(total);
+    let at = 0;
+    for (const b of blocks) { out.set(b, at); at += b.length; }
+    return out;
+  }
+
+  // The files of a tar archive as [name, bytes]; null when it is not one.
+  function readTar(bytes) {
+    const files = [];
+    for (let at = 0; at + 512 <= bytes.length;) {
+      const header = bytes.subarray(at, at + 512);
+      if (header.every((b) => b === 0)) return files;
+      let sum = 0;
+      for (let i = 0; i < 512; ++i) sum += i >= 148 && i < 156 ? 32 : header[i];
+      const field = (from, length) => {
+        let text = '';
+        for (let i = from; i < from + length && header[i] !== 0; ++i) text += String.fromCharCode(header[i]);
+        return text;
+      };
+      if (parseInt(field(148, 8).trim(), 8) !== sum) return null;
+      const size = parseInt(field(124, 12).trim() || '0', 8);
+      if (!Number.isFinite(size) || size < 0 || at + 512 + size > bytes.length) return null;
+      const type = field(156, 1);
+      if (type === '' || type === '0') {
+        files.push([field(0, 100).split('/').pop(), bytes.slice(at + 512, at + 512 + size)]);
+      }
+      at += 512 + Math.ceil(size / 512) * 512;
+    }
+    return files.length ? files : null;
+  }
+
+  function worldFilesNow() {
+    const files = [];
+    const snapshot = state.snapshot;
+    for (const name of kWorldFiles) {
+      const path = kWorldDir + '/' + name;
+      let bytes = null;
+      if (snapshot && snapshot.dir === kWorldDir) {
+        const entry = snapshot.files.get(path);
+        bytes = entry ? entry.contents : null;
+      } else {
+        try { bytes = FS.readFile(path); } catch (e) { bytes = null; }
+      }
+      if (bytes) files.push([name, bytes]);
+    }
+    return files;
+  }
+
+  function exportWorld() {
+    const files = worldFilesNow();
+    if (!files.some(([name]) => name === 'BRAINS.DAT') || !files.some(([name]) => name === 'BIOSTAT.DAT')) {
+      status('Export: there is no saved world yet (it is saved at the end of each turn)', 'error');
+      return;
+    }
+    download('terravox-world.tar', makeTar(files), 'application/x-tar');
+    status('Exported the world as terravox-world.tar');
+  }
+
+  // The world files among what the user chose: one tar archive from an export, or the files
+  // themselves. A line saying what is wrong when they are not a world.
+  async function chosenWorld(fileList) {
+    let files = [];
+    for (const file of fileList) {
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      if (/\.tar$/i.test(file.name)) {
+        const inside = readTar(bytes);
+        if (!inside) return { error: file.name + ': not a tar archive of a world' };
+        files = files.concat(inside);
+      } else {
+        files.push([file.name, bytes]);
+      }
+    }
+    const world = new Map();
+    for (const file of files) {
+      const name = file[0], bytes = file[1];
+      const upper = name.toUpperCase();
+      if (!kWorldFiles.includes(upper)) return { error: name + ': not a world file (' + kWorldFiles.join(', ') + ')' };
+      world.set(upper, bytes);
+    }
+    for (const needed of ['BRAINS.DAT', 'BIOSTAT.DAT']) {
+      if (!world.has(needed)) return { error: 'Import: ' + needed + ' is missing, so the files are not a world' };
+    }
+    return { world };
+  }
+
+  async function importWorld(fileList) {
+    const chosen = await chosenWorld(fileList);
+    if (chosen.error) {
+      status(chosen.error, 'error');
+      say(chosen.error, 'error');
+      return;
+    }
+    if (!state.persistent) {
+      status('Import needs IndexedDB, which this browser does not offer', 'error');
+      return;
+    }
+    state.importing = true;
+    await storeIdle;
+    IDBFS.getDB(kWorldDir, (err, db) => {
+      if (err) {
+        state.importing = false;
+        status('Import failed: ' + err, 'error');
+        return;
+      }
+      const tx = db.transaction([kFileStore], 'readwrite');
+      const store = tx.objectStore(kFileStore);
+      for (const path of state.storedPaths) if (path.startsWith(kWorldDir + '/')) store.delete(path);
+      const now = new Date();
+      chosen.world.forEach((bytes, name) => store.put({ timestamp: now, mode: 0o100644, contents: bytes }, kWorldDir + '/' + name));
+      tx.oncomplete = () => {
+        status('World imported; the page starts again with it');
+        location.reload();
+      };
+      tx.onabort = tx.onerror = (e) => {
+        if (e && e.preventDefault) e.preventDefault();
+        state.importing = false;
+        status('Import failed: ' + (tx.error || 'the write failed'), 'error');
+      };
+    });
+  }
+
+  // ---- the canvas ----
+
+  let frame = null, frameContext = null, big = null, bigContext = null, image = null;
+
+  function pictureHeight(width, height) {
+    return state.aspect && width === 320 && height === 200 ? 240 : height;
+  }
+
+  function present(pixels, width, height, colours) {
+    const canvas = byId('screen');
+    if (!canvas) return;
+    if (state.firstPicture === null && width > 0) {
+      state.firstPicture = performance.now();
+      statusIfQuiet('Keys and mouse go to the picture. F12: a screenshot, offered as a download.');
+    }
+    const context = canvas.getContext('2d');
+    if (width === 0) {
+      context.fillStyle = '#000';
+      context.fillRect(0, 0, canvas.width, canvas.height);
+      return;
+    }
+    if (!frame || frame.width !== width || frame.height !== height) {
+      frame = doc.createElement('canvas');
+      frame.width = width;
+      frame.height = height;
+      frameContext = frame.getContext('2d');
+      image = frameContext.createImageData(width, height);
+    }
+    const out = new Uint32Array(image.data.buffer);
+    for (let i = 0; i < width * height; ++i) out[i] = colours[pixels[i]];
+    frameContext.putImageData(image, 0, 0);
+
+    // A whole factor that fits the page, as the window's; 4:3 by stretching the rows smoothly
+    // after a sharp enlargement.
+    const tall = pictureHeight(width, height);
+    const room = canvas.parentElement || doc.body;
+    let scale = state.scale;
+    if (scale <= 0) {
+      const w = Math.max(room.clientWidth, width);
+      const h = Math.max(window.innerHeight - 120, tall);
+      scale = Math.max(1, Math.min(Math.floor(w / width), Math.floor(h / tall)));
+    }
+    if (canvas.width !== width * scale || canvas.height !== tall * scale) {
+      canvas.width = width * scale;
+      canvas.height = tall * scale;
+    }
+    if (!big || big.width !== width * scale || big.height !== height * scale) {
+      big = doc.createElement('canvas');
+      big.width = width * scale;
+      big.height = height * scale;
+      bigContext = big.getContext('2d');
+    }
+    bigContext.imageSmoothingEnabled = false;
+    bigContext.drawImage(frame, 0, 0, big.width, big.height);
+    context.imageSmoothingEnabled = tall !== height;
+    context.drawImage(big, 0, 0, canvas.width, canvas.height);
+    canvas.dataset.width = width;
+    canvas.dataset.height = height;
+  }
+
+  function nextEvent() {
+    return state.events.shift() || null;
+  }
+
+  // A task of its own, not a timer (timers wait at least 4 ms once nested): the page gets its
+  // turn, the program goes on at once after it.
+  const channel = typeof MessageChannel != 'undefined' ? new MessageChannel() : null;
+  const resumers = [];
+  if (channel) channel.port1.onmessage = () => { const r = resumers.shift(); if (r) r(); };
+  function yieldToPage() {
+    return new Promise((resolve) => {
+      if (!channel) return setTimeout(resolve, 0);
+      resumers.push(resolve);
+      channel.port2.postMessage(0);
+    });
+  }
+
+  function toggleFullScreen() {
+    const canvas = byId('screen');
+    if (!canvas || !doc.fullscreenEnabled) return;
+    if (doc.fullscreenElement) doc.exitFullscreen();
+    else canvas.requestFullscreen();
+  }
+
+  // ---- keyboard and mouse ----
+
+  function keyOf(e) {
+    if (e.key in kNamedKeys) return [kNamedKeys[e.key], 0];
+    const fn = /^F([0-9]{1,2})$/.exec(e.key);
+    if (fn && +fn[1] >= 1 && +fn[1] <= 12) return [WindowKey.Function, +fn[1]];
+    if (/^[a-zA-Z]$/.test(e.key)) return [WindowKey.Letter, e.key.toLowerCase().charCodeAt(0)];
+    if (/^Key[A-Z]$/.test(e.code)) return [WindowKey.Letter, e.code.charCodeAt(3) + 32];
+    if (/^Digit[0-9]$/.test(e.code)) return [WindowKey.Digit, e.code.charCodeAt(5)];
+    if (e.code === 'Minus') return [WindowKey.Minus, 0];
+    if (e.code === 'Equal') return [WindowKey.Equals, 0];
+    return [WindowKey.Other, 0];
+  }
+
+  function inForm(e) {
+    const t = e.target;
+    return t && (t.tagName === 'INPUT' || t.tagName === 'BUTTON' || t.tagName === 'A' || t.tagName === 'SELECT');
+  }
+
+  function onKeyDown(e) {
+    if (inForm(e)) return;
+    const [key, number] = keyOf(e);
+    // The right Alt is AltGr on many layouts: only the left one is Alt to the program.
+    const leftAlt = e.altKey && e.location !== 2 && !(e.getModifierState && e.getModifierState('AltGraph'));
+    const flags = (e.ctrlKey ? 1 : 0) | (leftAlt ? 2 : 0) | (e.shiftKey ? 4 : 0);
+    // The character the key types, as the window's text input has it: none under Ctrl alone.
+    const typed = e.key.length === 1 && (!e.ctrlKey || e.altKey) ? e.key.charCodeAt(0) : 0;
+    state.events.push([kKeyEvent, key, number, flags, typed]);
+    e.preventDefault();
+  }
+
+  function pointAt(e) {
+    const canvas = byId('screen');
+    const rect = canvas.getBoundingClientRect();
+    const width = +canvas.dataset.width || 320;
+    const height = +canvas.dataset.height || 200;
+    const x = rect.width > 0 ? Math.floor(((e.clientX - rect.left) / rect.width) * width * 1000) : 0;
+    const y = rect.height > 0 ? Math.floor(((e.clientY - rect.top) / rect.height) * height * 1000) : 0;
+    return [x, y];
+  }
+
+  function onMouse(kind) {
+    return (e) => {
+      if (kind !== kMoveEvent && inForm(e)) return;
+      const [x, y] = pointAt(e);
+      state.events.push([kind, x, y, e.button | 0, 0]);
+      if (kind === kPressEvent && e.target === byId('screen')) e.preventDefault();
+    };
+  }
+
+  function hookPage() {
+    if (!doc) return;
+    const canvas = byId('screen');
+    window.addEventListener('keydown', onKeyDown);
+    window.addEventListener('mousemove', onMouse(kMoveEvent));
+    if (canvas) {
+      canvas.addEventListener('mousedown', onMouse(kPressEvent));
+      canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+    }
+    window.addEventListener('mouseup', onMouse(kReleaseEvent));
+    window.addEventListener('blur', () => state.events.push([kBlurEvent, 0, 0, 0, 0]));
+    const exportButton = byId('export');
+    if (exportButton) exportButton.addEventListener('click', exportWorld);
+    const importInput = byId('import');
+    if (importInput) importInput.addEventListener('change', () => {
+      if (importInput.files.length) importWorld(importInput.files);
+      importInput.value = '';
+    });
+  }
+  if (doc) {
+    if (doc.readyState === 'loading') doc.addEventListener('DOMContentLoaded', hookPage);
+    else hookPage();
+  }
+
+  // ---- what the program calls ----
+
+  Module.terravoxPage = {
+    present,
+    nextEvent,
+    yieldToPage,
+    toggleFullScreen,
+    configure(scale, aspect) {
+      state.scale = scale;
+      state.aspect = !!aspect;
+    },
+    folderSaved(dir) {
+      const snapshot = takeSnapshot(dir);
+      state.snapshot = snapshot;
+      storeSnapshot(snapshot);
+    },
+    offerDownload(path) {
+      try {
+        const name = path.substring(path.lastIndexOf('/') + 1);
+        download(name, FS.readFile(path), /\.png$/i.test(name) ? 'image/png' : 'application/octet-stream');
+      } catch (e) {
+        say(path + ': cannot be offered as a download: ' + e, 'error');
+      }
+    },
+  };
+
+  function ended(code) {
+    storeIdle.then(() => {
+      state.exitStatus = code;
+      statusIfQuiet(code === 0 ? 'Terravox has ended.' : 'Terravox has ended with status ' + code + '.');
+    });
+  }
+  function statusIfQuiet(text) {
+    const line = byId('status');
+    if (line && line.className !== 'error') status(text);
+  }
+  Module.onExit = ended;
+  Module.onAbort = (what) => {
+    say('Terravox stopped: ' + what, 'error');
+    status('Terravox stopped: ' + what, 'error');
+    ended(134);
+  };
+
+  // ---- for scripts and tests ----
+
+  if (typeof window != 'undefined') {
+    window.terravox = {
+      get exitStatus() { return state.exitStatus; },
+      get firstPicture() { return state.firstPicture; },
+      get persistent() { return state.persistent; },
+      // A file of the world folder, or null.
+      readFile(name) {
+        try {
+          return FS.readFile(kWorldDir + '/' + name);
+        } catch (e) {
+          return null;
+        }
+      },
+      exportWorld,
+      importWorld,
+      stored: () => storeIdle,
+    };
+  }
+})();
