@@ -15,4 +15,6 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTERRAVOX_SANITIZE=O
 cmake --build build-asan -j "$jobs"
 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+# The browser build, in headless chromium against the native program.
+tests/web/run.sh
 echo "All tests passed."
