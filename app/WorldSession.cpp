@@ -27,6 +27,7 @@ void WorldSession::CreateNew(int units, sim::CreateProgress* progress) {
     // before its first turn leaves this world at turn 0, and a log's row 0 is a turn the files hold.
     SaveHistory(world_.history, dir_);
     SaveTurnFiles(world_, dir_);
+    platform::FolderSaved(dir_);
 }
 
 void WorldSession::CompletePass() {
