@@ -48,6 +48,9 @@ EM_JS(void, TerravoxConfigure, (int scale, int aspect), { Module.terravoxPage.co
 
 EM_JS(void, TerravoxToggleFullScreen, (), { Module.terravoxPage.toggleFullScreen(); });
 
+// The program waits for the user: a moment when the world folder is whole.
+EM_JS(void, TerravoxIdle, (), { Module.terravoxPage.idle(); });
+
 EM_ASYNC_JS(void, TerravoxYield, (), {
     await Module.terravoxPage.yieldToPage();
 });
@@ -170,6 +173,7 @@ double BrowserMachine::TimeOfDay() {
 }
 
 void BrowserMachine::Idle() {
+    TerravoxIdle();
     const auto now = Clock::now();
     const auto due = lastIdle_ + kIdleFrame;
     if (now < due) {

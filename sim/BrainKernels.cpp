@@ -229,11 +229,19 @@ void EvaluateBrain(std::uint8_t* brain) {
     RunConnections(brain, bits.data());
 }
 
+#ifdef HWY_COMPILE_ONLY_STATIC
+// One target chosen when compiling (WebAssembly's SIMD in the browser build), without Highway's
+// library: there is nothing to choose from at run time.
+std::vector<std::int64_t> Targets() { return {HWY_STATIC_TARGET}; }
+
+void Use(std::int64_t) {}
+#else
 std::vector<std::int64_t> Targets() { return hwy::SupportedAndGeneratedTargets(); }
 
-std::string TargetName(std::int64_t target) { return hwy::TargetName(target); }
-
 void Use(std::int64_t target) { hwy::SetSupportedTargetsForTest(target); }
+#endif
+
+std::string TargetName(std::int64_t target) { return hwy::TargetName(target); }
 
 }  // namespace sim::kernels
 #endif  // HWY_ONCE

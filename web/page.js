@@ -36,6 +36,9 @@ var Module = typeof Module != 'undefined' ? Module : {};
     storedPaths: new Set(), // what IndexedDB holds of the world folder
     snapshot: null,         // the world folder as it was at the last saved turn
     waiting: null,          // a snapshot to store once the store under way is done
+    unsaved: null,          // a folder saved whole since the last snapshot, not copied yet
+    exportWanted: false,    // an export waits for the next whole folder
+    exited: false,
     storing: false,
     importing: false,
     exitStatus: null,
@@ -214,6 +217,8 @@ var Module = typeof Module != 'undefined' ? Module : {};
         state.waiting = null;
         if (next && !state.importing) {
           storeSnapshot(next);
+        } else if (state.exited && state.unsaved && !state.importing) {
+          folderSaved(state.unsaved);  // the program has ended: its files are whole now
         } else if (storeDone) {
           storeDone();
           storeDone = null;
@@ -318,13 +323,12 @@ var Module = typeof Module != 'undefined' ? Module : {};
     return files.length ? files : null;
   }
 
-  function worldFilesNow() {
+  function worldFiles(snapshot) {
     const files = [];
-    const snapshot = state.snapshot;
     for (const name of kWorldFiles) {
       const path = kWorldDir + '/' + name;
       let bytes = null;
-      if (snapshot && snapshot.dir === kWorldDir) {
+      if (snapshot) {
         const entry = snapshot.files.get(path);
         bytes = entry ? entry.contents : null;
       } else {
@@ -335,14 +339,26 @@ var Module = typeof Module != 'undefined' ? Module : {};
     return files;
   }
 
-  function exportWorld() {
-    const files = worldFilesNow();
-    if (!files.some(([name]) => name === 'BRAINS.DAT') || !files.some(([name]) => name === 'BIOSTAT.DAT')) {
+  function exportSnapshot(snapshot) {
+    const files = worldFiles(snapshot);
+    if (!files.some((f) => f[0] === 'BRAINS.DAT') || !files.some((f) => f[0] === 'BIOSTAT.DAT')) {
       status('Export: there is no saved world yet (it is saved at the end of each turn)', 'error');
       return;
     }
     download('terravox-world.tar', makeTar(files), 'application/x-tar');
     status('Exported the world as terravox-world.tar');
+  }
+
+  // The files as they stand once the program has ended, or as the last copy has them while it
+  // runs; a copy that is behind waits for the next whole folder.
+  function exportWorld() {
+    const current = state.snapshot && state.snapshot.dir === kWorldDir && !state.unsaved;
+    if (state.exited || (!state.snapshot && !state.unsaved)) exportSnapshot(null);
+    else if (current) exportSnapshot(state.snapshot);
+    else {
+      state.exportWanted = true;
+      status('Export: at the end of the turn under way');
+    }
   }
 
   // The world files among what the user chose: one tar archive from an export, or the files
@@ -577,10 +593,10 @@ var Module = typeof Module != 'undefined' ? Module : {};
       state.scale = scale;
       state.aspect = !!aspect;
     },
-    folderSaved(dir) {
-      const snapshot = takeSnapshot(dir);
-      state.snapshot = snapshot;
-      storeSnapshot(snapshot);
+    folderSaved,
+    // The program waits for the user: no turn is under way, the files are whole.
+    idle() {
+      if (state.unsaved && !state.storing) folderSaved(state.unsaved);
     },
     offerDownload(path) {
       try {
@@ -592,7 +608,28 @@ var Module = typeof Module != 'undefined' ? Module : {};
     },
   };
 
+  // A copy of a world of 3,600 units is 17 MB: one is taken when the store before it is done (or an
+  // export asks), not at every turn, and the last whole folder is copied when the program waits
+  // for the user or ends. What is stored is always a whole turn, at most one store behind.
+  function folderSaved(dir) {
+    const wanted = state.exportWanted;
+    if ((state.storing || !state.persistent) && !wanted) {
+      state.unsaved = dir;
+      return;
+    }
+    const snapshot = takeSnapshot(dir);
+    state.snapshot = snapshot;
+    state.unsaved = null;
+    if (wanted) {
+      state.exportWanted = false;
+      exportSnapshot(snapshot);
+    }
+    storeSnapshot(snapshot);
+  }
+
   function ended(code) {
+    state.exited = true;
+    if (state.unsaved && !state.storing) folderSaved(state.unsaved);
     storeIdle.then(() => {
       state.exitStatus = code;
       statusIfQuiet(code === 0 ? 'Terravox has ended.' : 'Terravox has ended with status ' + code + '.');

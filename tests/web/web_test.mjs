@@ -393,9 +393,9 @@ async function exportAndImport() {
 
 // Not checks: the numbers to compare, and the picture of the page for the README.
 async function measure() {
-  // Turns per second of the same world in both: the time of 31 turns less that of one, so that
+  // Turns per second of the same world in both: the time of 301 turns less that of one, so that
   // neither the start nor the making of the world counts.
-  const turns = 30;
+  const turns = 300;
   const seconds = (start) => Number(process.hrtime.bigint() - start) / 1e9;
   const nativeTime = (n) => {
     const dir = fs.mkdtempSync(path.join(work, 'native-3600-'));
