@@ -195,6 +195,9 @@ bool BrowserMachine::QuitRequested() {
     return false;
 }
 
+// The page always has its canvas.
+void CheckWindowCanOpen() {}
+
 std::unique_ptr<Machine> CreateWindowMachine(const Options& options) {
     return std::make_unique<BrowserMachine>(options);
 }
