@@ -191,6 +191,12 @@ public:
         EGifGCBToExtension(&control, extension);
         const int scale = nothing ? 1 : settings_.scale;
         const ColourMap local(!globalPalette_ || palette != *globalPalette_ ? MakeColourMap(palette) : nullptr);
+        // giflib forgets, without freeing, the copy it keeps of the last frame's own colours when
+        // a frame has none.
+        if (!local && gif_->Image.ColorMap) {
+            GifFreeMapObject(gif_->Image.ColorMap);
+            gif_->Image.ColorMap = nullptr;
+        }
         const int outWidth = (rect.right - rect.left) * scale;
         line_.resize(static_cast<std::size_t>(outWidth));
         bool ok = EGifPutExtension(gif_.get(), GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_ERROR &&

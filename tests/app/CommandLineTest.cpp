@@ -93,7 +93,9 @@ TEST(CommandLine, WithoutADisplayTheWindowIsRefusedBeforeAnythingIsMade) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.environment);
         TestDir dir;
-        const std::string command = "cd '" + dir.path().string() + "' && " + c.environment + " timeout 20 '" TERRAVOX_BINARY
+        // The system's display and bus libraries keep a few allocations until the process ends.
+        const std::string command = "cd '" + dir.path().string() + "' && " + c.environment +
+                                    " ASAN_OPTIONS=detect_leaks=0 timeout 20 '" TERRAVOX_BINARY
                                     "' --dir run --log run.csv --units 100 >out.txt 2>&1";
         const int raw = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(raw));
@@ -207,6 +209,9 @@ long PeakKilobytes(const TestDir& dir, const std::string& script) {
 
 // A script of the largest size takes a few times its size in memory, not a hundred.
 TEST(Script, MemoryStaysInProportionToItsSize) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine are no measure of the program's own";
+#endif
     TestDir dir;
     WriteFile(dir / "small.txt", "quit\n");
     std::string big = "quit\n";
