@@ -67,6 +67,16 @@ void Resources::Load() {
     gfx::LoadImageSet("FNT5X5", textFont);
     gfx::LoadImageSet("Bio", bioSprites, kBioFrames);
     tintedSprites = bioSprites;
+    tintedColour.reset();
+}
+
+bool Resources::TintSprites(int colour) {
+    if (colour == tintedColour) return false;
+    tintedSprites = bioSprites;
+    const gfxext::RecolorRule rule{14, 0, WrapHue(colour)};
+    gfxext::RecolorImageSet(tintedSprites, std::span(&rule, 1));
+    tintedColour = colour;
+    return true;
 }
 
 void Screen::Present() {
@@ -237,24 +247,19 @@ bool ScreenHost::PollInterface() {
     return false;
 }
 
-void ScreenHost::RecolourSprites(int colour) {
-    Resources& r = screen_.resources;
-    r.tintedSprites = r.bioSprites;
-    const gfxext::RecolorRule rule{14, 0, WrapHue(colour)};
-    gfxext::RecolorImageSet(r.tintedSprites, std::span(&rule, 1));
-}
-
 void ScreenHost::DrawAutotroph(int x, int y, int frame) {
     const gfx::ImageSet& set = screen_.resources.bioSprites;
     gfx::DrawImageFrame(x - set.WidthWord() / 2, y - set.HeightWord(), frame, set, screen_.Frame());
 }
 
-void ScreenHost::DrawEgg(int x, int y, int frame) {
+void ScreenHost::DrawEgg(int x, int y, int frame, int colour) {
+    screen_.resources.TintSprites(colour);
     const gfx::ImageSet& set = screen_.resources.tintedSprites;
     gfx::DrawImageFrame(x - set.WidthWord() / 2, y - set.HeightWord() / 2, frame, set, screen_.Frame());
 }
 
 void ScreenHost::DrawAnimal(const sim::AnimalLook& look) {
+    screen_.resources.TintSprites(look.colour);
     gfx::Image& frame = screen_.Frame();
     geometry::DrawRotatedFrame(look.x, look.y, static_cast<float>(look.rotation), look.frame,
                                screen_.resources.tintedSprites, geometry::SineTable100(), geometry::CosineTable100(),

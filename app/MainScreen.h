@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/WorldSession.h"
@@ -19,10 +20,15 @@ struct Resources {
     gfx::Font panelFont{gfx::set_capacity::kPanelFont};
     gfx::Font textFont{gfx::set_capacity::kTextFont};
     gfx::ImageSet bioSprites{gfx::set_capacity::kSprites};
+    // bioSprites in the hue of the last egg or animal drawn; kept between units, so that a run of
+    // one variety recolours them once.
     gfx::ImageSet tintedSprites{gfx::set_capacity::kSprites};
+    std::optional<int> tintedColour;  // none: not recoloured since the load
 
     // "MouseCur", "FNT5X5" twice, "Bio"; raises gfx::DataError for a missing or bad file.
     void Load();
+    // Brings tintedSprites to the hue of colour; true when they had to be recoloured.
+    bool TintSprites(int colour);
 };
 
 // Everything a shown frame needs: the graphics core, the resources and the cursor-free copy of
@@ -79,9 +85,8 @@ public:
     double Clock() override;
     void SnapshotScene() override;
     bool PollInterface() override;
-    void RecolourSprites(int colour) override;
     void DrawAutotroph(int x, int y, int frame) override;
-    void DrawEgg(int x, int y, int frame) override;
+    void DrawEgg(int x, int y, int frame, int colour) override;
     void DrawAnimal(const sim::AnimalLook& look) override;
     void ShowTypeError(int kind) override;
     bool GraphRequested() override;

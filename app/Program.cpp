@@ -186,7 +186,6 @@ int RunProgram(const Options& options, const std::vector<PassDuty*>& duties, Mov
             const bool stored = WorldExists(session.Dir());
             worldOpen = SelectWorld(screen, session, host, options);
             if (worldOpen) {
-                world.cachedColour = -1;
                 std::vector<PassDuty*> passDuties = duties;
                 if (movie) {
                     movie->Watch(screen);

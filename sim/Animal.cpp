@@ -255,15 +255,11 @@ Outputs OutputsOf(const std::uint8_t* record) {
 void Draw(World& world, TurnHost& host, int i, const Outputs& outputs) {
     const BioUnit& u = world.units[i];
     if (world.InGraphView() || u.energy == 0) return;
-    const int colour = 15 - u.variety;
-    if (colour != world.cachedColour) {
-        host.RecolourSprites(colour);
-        world.cachedColour = static_cast<std::int16_t>(colour);
-    }
     auto output = [&](int neuron) { return outputs[static_cast<std::size_t>(neuron - OutputAttack)]; };
     AnimalLook look;
     look.x = u.x;
     look.y = u.y;
+    look.colour = SpriteColour(u);
     look.frame = output(OutputSpeed) == 0 ? 16 : 16 + world.walkPhase;
     look.rotation = 360 - CodeToDeg(output(OutputDirection));
     look.energyBar = static_cast<int>(std::nearbyint(u.energy / 25.5));

@@ -111,12 +111,7 @@ void ProcessEgg(World& world, TurnHost& host, int i) {
         }
     }
     if (!world.InGraphView()) {
-        const int colour = 15 - u.variety;
-        if (colour != world.cachedColour) {
-            host.RecolourSprites(colour);
-            world.cachedColour = static_cast<std::int16_t>(colour);
-        }
-        host.DrawEgg(u.x, u.y, 27 - t / 10);
+        host.DrawEgg(u.x, u.y, 27 - t / 10, SpriteColour(u));
     }
 }
 

@@ -12,6 +12,7 @@ namespace sim {
 // How one adult animal is drawn: its turned sprite and the two bars beside it.
 struct AnimalLook {
     int x = 0, y = 0;
+    int colour = 15;      // the hue of its sprite, SpriteColour
     int frame = 16;       // 16 standing, 17..19 walking
     int rotation = 360;   // degrees to turn the sprite, 1..360
     int energyBar = 0;    // 0..10 pixels
@@ -43,9 +44,9 @@ public:
     // Runs before each unit; true stops the pass (the left button is down).
     virtual bool PollInterface() { return false; }
 
-    virtual void RecolourSprites(int /*colour*/) {}
     virtual void DrawAutotroph(int /*x*/, int /*y*/, int /*frame*/) {}
-    virtual void DrawEgg(int /*x*/, int /*y*/, int /*frame*/) {}
+    // colour: the hue of the sprite, SpriteColour.
+    virtual void DrawEgg(int /*x*/, int /*y*/, int /*frame*/, int /*colour*/) {}
     virtual void DrawAnimal(const AnimalLook& /*look*/) {}
     virtual void ShowTypeError(int /*kind*/) {}
 
@@ -61,6 +62,9 @@ public:
     virtual void ShowStatistics(const StatisticTexts& /*texts*/) {}
     virtual void ShowCounts() {}
 };
+
+// The hue an egg or animal is drawn in, by its variety.
+inline int SpriteColour(const BioUnit& unit) { return 15 - unit.variety; }
 
 // The host of a run without a screen.
 class NullHost : public TurnHost {};

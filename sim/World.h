@@ -199,7 +199,6 @@ public:
     std::int16_t mutationCount = 1;
     ViewMode viewMode = ViewMode::World;
     std::int16_t walkPhase = 0;
-    std::int16_t cachedColour = -1;
 
     Random random;
     BrainStore* brains = nullptr;  // the open BRAINS.DAT; not owned

@@ -419,7 +419,6 @@ TEST_F(AnimalStep, NotDrawnInGraphViewNorWithNoEnergyLeft) {
     world.viewMode = sim::ViewMode::Graph;
     Step(0);
     EXPECT_TRUE(host.animals.empty());
-    EXPECT_TRUE(host.recolours.empty());
 
     world.viewMode = sim::ViewMode::World;
     PutAnimal(0, 100, 100, 2, Outputs{0, 0, 2, 0});
@@ -428,15 +427,18 @@ TEST_F(AnimalStep, NotDrawnInGraphViewNorWithNoEnergyLeft) {
     EXPECT_TRUE(host.animals.empty());
 }
 
-TEST_F(SimTest, EggsAndAnimalsShareTheRecolouredSprites) {
+TEST_F(SimTest, EggsAndAnimalsAreDrawnInTheirVarietysColour) {
     Put(0, sim::AnimalEgg, 10, 10, 50, 3).headingOrTimer = 20;
     PutAnimal(1, 100, 100, 100, Outputs{}, 3);
     PutAnimal(2, 200, 100, 100, Outputs{}, 3);
     PutAnimal(3, 200, 180, 100, Outputs{}, 9);
     FillFreeWithPlants();
     Turn();
-    EXPECT_EQ(host.recolours, (std::vector<int>{12, 6}));
-    EXPECT_EQ(world.cachedColour, 6);
+    ASSERT_EQ(host.eggs.size(), 1u);
+    EXPECT_EQ(host.eggs[0].colour, 12);
+    std::vector<int> colours;
+    for (const sim::AnimalLook& animal : host.animals) colours.push_back(animal.colour);
+    EXPECT_EQ(colours, (std::vector<int>{12, 12, 6}));
 }
 
 }  // namespace

@@ -69,6 +69,7 @@ private:
 
 struct SpriteDraw {
     int x, y, frame;
+    int colour = -1;  // eggs only
 };
 struct Plot {
     int x, y, colour;
@@ -85,7 +86,7 @@ public:
     std::vector<std::string> events;
     std::vector<SpriteDraw> autotrophs, eggs;
     std::vector<sim::AnimalLook> animals;
-    std::vector<int> recolours, typeErrors, extinctions;
+    std::vector<int> typeErrors, extinctions;
     std::vector<Plot> plots;
     std::vector<sim::HistoryTable> writtenHistories;
     std::vector<sim::TurnTiming> timings;
@@ -94,9 +95,8 @@ public:
     double Clock() override { return clock; }
     void SnapshotScene() override { events.push_back("SnapshotScene"); }
     bool PollInterface() override { return polls++ == clickAtPoll; }
-    void RecolourSprites(int colour) override { recolours.push_back(colour); }
     void DrawAutotroph(int x, int y, int frame) override { autotrophs.push_back({x, y, frame}); }
-    void DrawEgg(int x, int y, int frame) override { eggs.push_back({x, y, frame}); }
+    void DrawEgg(int x, int y, int frame, int colour) override { eggs.push_back({x, y, frame, colour}); }
     void DrawAnimal(const sim::AnimalLook& look) override { animals.push_back(look); }
     void ShowTypeError(int kind) override { typeErrors.push_back(kind); }
     bool GraphRequested() override { return graphKey; }
@@ -122,7 +122,6 @@ public:
         autotrophs.clear();
         eggs.clear();
         animals.clear();
-        recolours.clear();
     }
     bool Saw(const std::string& event) const {
         for (const std::string& e : events)

@@ -204,24 +204,23 @@ TEST_F(SimTest, FounderEggHatchesOnItsEleventhTurn) {
     EXPECT_EQ(world.units[0].kind, sim::AdultAnimal);
 }
 
-TEST_F(SimTest, EggsAreRecolouredOnlyWhenTheColourChanges) {
+TEST_F(SimTest, EggsAreDrawnInTheirVarietysColour) {
     Put(0, sim::AnimalEgg, 1, 1, 50, 3).headingOrTimer = 5;
     Put(1, sim::AnimalEgg, 2, 2, 50, 3).headingOrTimer = 5;
     Put(2, sim::AnimalEgg, 3, 3, 50, 0).headingOrTimer = 5;
     Put(3, sim::AnimalEgg, 4, 4, 50, 0).headingOrTimer = 5;
     sim::BeginTurn(world, host);
     for (int i = 0; i < 4; ++i) sim::ProcessUnit(world, host, i);
-    EXPECT_EQ(host.recolours, (std::vector<int>{12, 15}));
-    EXPECT_EQ(world.cachedColour, 15);
-    EXPECT_EQ(host.eggs.size(), 4u);
+    std::vector<int> colours;
+    for (const auto& egg : host.eggs) colours.push_back(egg.colour);
+    EXPECT_EQ(colours, (std::vector<int>{12, 12, 15, 15}));
 
-    // In graph view eggs still count down but are neither recoloured nor drawn.
+    // In graph view eggs still count down but are not drawn.
     host.ClearDraws();
     world.viewMode = sim::ViewMode::Graph;
     sim::ProcessUnit(world, host, 0);
     EXPECT_EQ(world.units[0].headingOrTimer, 3);
     EXPECT_TRUE(host.eggs.empty());
-    EXPECT_TRUE(host.recolours.empty());
 }
 
 // --- Births into higher and lower slots ---
