@@ -38,7 +38,7 @@ constexpr int kHoverLight = 3;
 constexpr double kCountdownSeconds = 5;
 
 constexpr const char* kEraseQuestion = "Do you confirm 'ERASE SIMULATION'?";
-constexpr int kConfirmBack = 223, kConfirmLight = 216, kConfirmFace = 213, kConfirmShadow = 211;
+constexpr gui::WindowColours kConfirmColours{.back = 223, .light = 216, .face = 213, .shadow = 211};
 constexpr int kTextModeColour = 0x07;
 
 void DrawBox(gfx::Image& scene) {
@@ -131,8 +131,7 @@ FoundAnswer ShowFoundBox(Screen& screen, bool rdMode, const std::filesystem::pat
         if (chosen == kContinue) return ContinueWorld(screen);
         if (chosen == kLeave) return FoundAnswer::Leave;
         // "No" goes back to the choice as it was; the countdown stopped long before.
-        if (gui::ConfirmBox(context, kEraseQuestion, kConfirmBack, kConfirmLight, kConfirmFace, kConfirmShadow,
-                            screen.resources.cursor, textFont)) {
+        if (gui::ConfirmBox(context, kEraseQuestion, kConfirmColours, screen.resources.cursor, textFont)) {
             gfx::SetDisplayMode(context, 0);
             machine.WriteText(0, 0, "ERASING SIMULATION...", kTextModeColour);
             EraseWorld(dir);

@@ -7,7 +7,7 @@ namespace app {
 namespace {
 
 // The viewer's normal window and the colour family of its frame.
-constexpr int kWindowX = 20, kWindowY = 15, kWindowWidth = 280, kWindowHeight = 170;
+constexpr gui::Rect kNormalWindow{.x = 20, .y = 15, .width = 280, .height = 170};
 constexpr int kFrameHue = 6;
 
 }  // namespace
@@ -18,8 +18,8 @@ void ShowHelp(Screen& screen, WorldSession& session) {
     screen.Context().cursorFrame = 0;
     SaveHistory(session.World().history, session.Dir());
     // The viewer clears the scene; the main screen is drawn anew after it.
-    gui::HelpViewer(screen.Context(), kHelpFile, kWindowX, kWindowY, kFrameHue, kWindowWidth, kWindowHeight, false,
-                    screen.resources.textFont, screen.resources.cursor);
+    gui::HelpViewer(screen.Context(), kHelpFile, kNormalWindow, kFrameHue, false, screen.resources.textFont,
+                    screen.resources.cursor);
     DrawMainScreen(screen);
 }
 

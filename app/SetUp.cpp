@@ -31,10 +31,8 @@ constexpr std::array<const char*, 11> kSetUpText = {
 
 constexpr const char* kQuestion = "How many bio units do you want to simulate?";
 constexpr const char* kDefaultAnswer = "[7#1]199";
-constexpr int kBoxBack = -3;  // negative: background 3 and no tint of the screen behind
-constexpr int kBoxLight = 5;
-constexpr int kBoxFace = 3;
-constexpr int kBoxShadow = 1;
+// back negative: background 3 and no tint of the screen behind.
+constexpr gui::WindowColours kBoxColours{.back = -3, .light = 5, .face = 3, .shadow = 1};
 
 // The count goes straight to the screen through the display's own character output.
 constexpr int kProgressRow = 24;
@@ -97,8 +95,8 @@ void SetUpWorld(Screen& screen, WorldSession& session) {
     context.cursorFrame = -1;
     gfx::PresentWithCursor(context, screen.resources.cursor, frame);
 
-    const std::string answer = gui::InputBox(context, kDefaultAnswer, kQuestion, kBoxBack, kBoxLight, kBoxFace,
-                                             kBoxShadow, screen.resources.cursor, screen.resources.panelFont);
+    const std::string answer = gui::InputBox(context, kDefaultAnswer, kQuestion, kBoxColours, screen.resources.cursor,
+                                             screen.resources.panelFont);
     const int maxUnit = UnitsFromAnswer(answer);
     context.cursorFrame = 0;
 

@@ -210,14 +210,14 @@ void SetFullScreen(HelpView& view, const gfx::GraphicsContext& context, const gf
     view.rows = std::max(0, (view.h - 2 * ch) / ch - 1);
 }
 
-void SetNormalWindow(HelpView& view, int x, int y, int w, int h, const gfx::Font& font) {
+void SetNormalWindow(HelpView& view, const Rect& window, const gfx::Font& font) {
     const int cw = std::max(1, gfx::CharAdvance(font)), ch = std::max(1, gfx::CharHeight(font));
-    view.x = x;
-    view.y = y;
-    view.w = w;
-    view.h = h;
-    view.cols = std::max(0, w / cw);
-    view.rows = std::max(0, (h - 2 * ch) / ch);
+    view.x = window.x;
+    view.y = window.y;
+    view.w = window.width;
+    view.h = window.height;
+    view.cols = std::max(0, view.w / cw);
+    view.rows = std::max(0, (view.h - 2 * ch) / ch);
 }
 
 std::vector<HelpRow> ReadPage(std::istream& in, HelpView& view, const ChapterIndex& index) {
@@ -386,8 +386,8 @@ void CheckHelpFile(std::string_view fileName) {
                                             " (a chapter title is a line starting with the byte 0x01), not a help text");
 }
 
-void HelpViewer(gfx::GraphicsContext& context, std::string_view fileName, int normalX, int normalY, int hue,
-                int normalW, int normalH, bool keepScene, const gfx::Font& font, const gfx::ImageSet& cursorSet) {
+void HelpViewer(gfx::GraphicsContext& context, std::string_view fileName, const Rect& normalWindow, int frameHue,
+                bool keepScene, const gfx::Font& font, const gfx::ImageSet& cursorSet) {
     platform::Machine& machine = gfx::MachineOf(context);
     gfx::Image& scene = *context.sceneImage;
     gfx::Image& frame = *context.frameImage;
@@ -395,7 +395,7 @@ void HelpViewer(gfx::GraphicsContext& context, std::string_view fileName, int no
     gfx::Font body = font;
     gfxext::RecolorImageSet(body, std::span(&kBodyText, 1));
     gfx::Font title = body;
-    const gfxext::RecolorRule titleText{1, -10, hue};
+    const gfxext::RecolorRule titleText{1, -10, frameHue};
     gfxext::RecolorImageSet(title, std::span(&titleText, 1));
 
     const SceneKeeper keeper(scene, keepScene);
@@ -406,7 +406,7 @@ void HelpViewer(gfx::GraphicsContext& context, std::string_view fileName, int no
     HelpView view;
     ButtonTable buttons(kLastHelpButton);
     SetFullScreen(view, context, body);
-    DrawHelpFrame(view, hue, keeper.Saved(), body, buttons, scene);
+    DrawHelpFrame(view, frameHue, keeper.Saved(), body, buttons, scene);
     view.summary = true;
     view.chapter = 1;
     view.top = 0;
@@ -420,7 +420,7 @@ void HelpViewer(gfx::GraphicsContext& context, std::string_view fileName, int no
 
         const std::vector<HelpRow> rows = ReadPage(file.in, view, index);
         if (file.in.bad()) throw gfx::DataError(file.name, "read error");
-        DrawPage(rows, view, hue, body, title, buttons, frame);
+        DrawPage(rows, view, frameHue, body, title, buttons, frame);
 
         const std::string key = machine.ReadKey();
         int button = -1;
@@ -443,11 +443,11 @@ void HelpViewer(gfx::GraphicsContext& context, std::string_view fileName, int no
                 case HelpAction::Close: return true;
                 case HelpAction::FullScreen:
                     SetFullScreen(view, context, body);
-                    DrawHelpFrame(view, hue, keeper.Saved(), body, buttons, scene);
+                    DrawHelpFrame(view, frameHue, keeper.Saved(), body, buttons, scene);
                     break;
                 case HelpAction::NormalWindow:
-                    SetNormalWindow(view, normalX, normalY, normalW, normalH, body);
-                    DrawHelpFrame(view, hue, keeper.Saved(), body, buttons, scene);
+                    SetNormalWindow(view, normalWindow, body);
+                    DrawHelpFrame(view, frameHue, keeper.Saved(), body, buttons, scene);
                     break;
                 default: ApplyHelpAction(view, index, action, button - kFirstTitleButton + 1); break;
             }

@@ -15,6 +15,7 @@
 #include "gfx/GraphicsContext.h"
 #include "gfx/ImageSet.h"
 #include "gfx/Text.h"
+#include "gui/Rect.h"
 
 namespace gui {
 
@@ -59,7 +60,7 @@ struct HelpView {
 // The two layouts, with their columns and rows from the font's pen advance and glyph height:
 // full screen leaves a column and a row for the scroll tracks, the normal window does not.
 void SetFullScreen(HelpView& view, const gfx::GraphicsContext& context, const gfx::Font& font);
-void SetNormalWindow(HelpView& view, int x, int y, int w, int h, const gfx::Font& font);
+void SetNormalWindow(HelpView& view, const Rect& window, const gfx::Font& font);
 
 // One row of a page.
 struct HelpRow {
@@ -91,8 +92,8 @@ HelpAction ActionForButton(int index);
 void ApplyHelpAction(HelpView& view, const ChapterIndex& index, HelpAction action, int chapter = 0);
 
 // Shows the text file `fileName` (found as the data files are) until the user closes the
-// viewer with Esc or the close button. It starts full screen; normalX .. normalH are the
-// rectangle of the normal window, hue the colour family of the frame. With keepScene the scene
+// viewer with Esc or the close button. It starts full screen; normalWindow is the rectangle of the
+// normal window, frameHue the colour family of the frame and titles. With keepScene the scene
 // image is given back as it was, else it is left cleared. The font is drawn in two recoloured
 // copies (body and titles); the caller's font is never changed.
 // Raises gfx::DataError naming the file when it is missing or is not a text, and
@@ -104,7 +105,7 @@ void ApplyHelpAction(HelpView& view, const ChapterIndex& index, HelpAction actio
 // it changes anything.
 void CheckHelpFile(std::string_view fileName);
 
-void HelpViewer(gfx::GraphicsContext& context, std::string_view fileName, int normalX, int normalY, int hue,
-                int normalW, int normalH, bool keepScene, const gfx::Font& font, const gfx::ImageSet& cursorSet);
+void HelpViewer(gfx::GraphicsContext& context, std::string_view fileName, const Rect& normalWindow, int frameHue,
+                bool keepScene, const gfx::Font& font, const gfx::ImageSet& cursorSet);
 
 }  // namespace gui

@@ -39,17 +39,18 @@ void PresentWithoutPointer(gfx::GraphicsContext& context, const gfx::ImageSet& c
 }  // namespace
 
 std::string MessageBox(gfx::GraphicsContext& context, bool isInput, std::string_view defaultText,
-                       std::string_view message, int backColor, int lightColor, int faceColor, int shadowColor,
-                       const gfx::ImageSet& cursorSet, const gfx::Font& font) {
+                       std::string_view message, const WindowColours& colours, const gfx::ImageSet& cursorSet,
+                       const gfx::Font& font) {
     const int cw = gfx::CharAdvance(font);
     const int ch = gfx::CharHeight(font);
     const int width = static_cast<int>(message.size()) * cw + 15;
     const int height = 2 * ch + 9;
     ButtonTable buttons(3);
     WindowImage windowImage = WindowImage::For(width, height);
-    const bool tint = backColor >= 0;
-    ModalWindow modal(context, message, width, height, std::abs(backColor), lightColor, faceColor, shadowColor, tint,
-                      buttons, font, windowImage);
+    const bool tint = colours.back >= 0;
+    WindowColours windowColours = colours;
+    windowColours.back = std::abs(colours.back);
+    ModalWindow modal(context, message, width, height, windowColours, tint, buttons, font, windowImage);
     gfx::Image& picture = modal.Picture();
     const int half = (width - 2) / 2;
     // A font of one-pixel glyphs has no pen advance: its field gets no cells rather than a fault.
@@ -60,7 +61,7 @@ std::string MessageBox(gfx::GraphicsContext& context, bool isInput, std::string_
         gfx::DrawText("Ok", 4, ch + 5, font, picture);
         gfx::DrawText("No", half + 4, ch + 5, font, picture);
     } else {
-        gfx::FillBox(gfx::DrawMode::Solid, cw - 1, ch + 4, FieldColor(faceColor), 0, cw * fieldCells + 2, ch + 2,
+        gfx::FillBox(gfx::DrawMode::Solid, cw - 1, ch + 4, FieldColor(colours.face), 0, cw * fieldCells + 2, ch + 2,
                      picture);
     }
 
@@ -82,16 +83,13 @@ std::string MessageBox(gfx::GraphicsContext& context, bool isInput, std::string_
 }
 
 std::string InputBox(gfx::GraphicsContext& context, std::string_view defaultText, std::string_view message,
-                     int backColor, int lightColor, int faceColor, int shadowColor, const gfx::ImageSet& cursorSet,
-                     const gfx::Font& font) {
-    return MessageBox(context, true, defaultText, message, backColor, lightColor, faceColor, shadowColor, cursorSet,
-                      font);
+                     const WindowColours& colours, const gfx::ImageSet& cursorSet, const gfx::Font& font) {
+    return MessageBox(context, true, defaultText, message, colours, cursorSet, font);
 }
 
-int ConfirmBox(gfx::GraphicsContext& context, std::string_view message, int backColor, int lightColor,
-               int faceColor, int shadowColor, const gfx::ImageSet& cursorSet, const gfx::Font& font) {
-    const std::string answer =
-        MessageBox(context, false, "", message, backColor, lightColor, faceColor, shadowColor, cursorSet, font);
+int ConfirmBox(gfx::GraphicsContext& context, std::string_view message, const WindowColours& colours,
+               const gfx::ImageSet& cursorSet, const gfx::Font& font) {
+    const std::string answer = MessageBox(context, false, "", message, colours, cursorSet, font);
     return answer == kAnswerYes ? -1 : 0;
 }
 

@@ -1,6 +1,6 @@
 // The modal message box: a window centred on the screen whose title is the message, holding two
 // buttons for a yes/no question or a field for one line of input. The picture behind it is tinted
-// into shades of hue 1 while it is open (unless backColor is negative: then its absolute value is
+// into shades of hue 1 while it is open (unless colours.back is negative: then its absolute value is
 // the background and nothing is tinted) and comes back exactly when it closes: sceneImage is kept
 // in IMGUNDO.TMP meanwhile (see ModalWindow). Both forms draw into and show frameImage.
 //
@@ -15,6 +15,7 @@
 #include "gfx/GraphicsContext.h"
 #include "gfx/ImageSet.h"
 #include "gfx/Text.h"
+#include "gui/Window.h"
 
 namespace gui {
 
@@ -25,18 +26,17 @@ inline constexpr std::string_view kAnswerNo = "No";
 // kAnswerNo (No, the close box, N, n, Esc); other keys and clicks beside the window are ignored.
 // isInput true: the input form, as InputBox.
 std::string MessageBox(gfx::GraphicsContext& context, bool isInput, std::string_view defaultText,
-                       std::string_view message, int backColor, int lightColor, int faceColor, int shadowColor,
-                       const gfx::ImageSet& cursorSet, const gfx::Font& font);
+                       std::string_view message, const WindowColours& colours, const gfx::ImageSet& cursorSet,
+                       const gfx::Font& font);
 
 // The typed text (leading and trailing spaces removed), or gfxext::kInputCancelled after Esc.
 // defaultText may begin with a mode prefix of the input field ("[7#1]199": overwrite from the first
 // character). The window cannot be dragged while the field runs.
 std::string InputBox(gfx::GraphicsContext& context, std::string_view defaultText, std::string_view message,
-                     int backColor, int lightColor, int faceColor, int shadowColor, const gfx::ImageSet& cursorSet,
-                     const gfx::Font& font);
+                     const WindowColours& colours, const gfx::ImageSet& cursorSet, const gfx::Font& font);
 
 // -1 if the answer was yes, else 0.
-int ConfirmBox(gfx::GraphicsContext& context, std::string_view message, int backColor, int lightColor,
-               int faceColor, int shadowColor, const gfx::ImageSet& cursorSet, const gfx::Font& font);
+int ConfirmBox(gfx::GraphicsContext& context, std::string_view message, const WindowColours& colours,
+               const gfx::ImageSet& cursorSet, const gfx::Font& font);
 
 }  // namespace gui

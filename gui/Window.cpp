@@ -32,7 +32,7 @@ ButtonTable OnScreen(const WindowState& window, const ButtonTable& buttons) {
     for (int i = 0; i <= buttons.LastRow(); ++i) {
         table.SetButton(i, buttons.X(i) + window.x, buttons.Y(i) + window.y, buttons.Width(i), buttons.Height(i));
     }
-    SetButtonColors(window.faceColor, window.lightColor, window.shadowColor, table);
+    SetButtonColors(window.colours.face, window.colours.light, window.colours.shadow, table);
     return table;
 }
 
@@ -41,12 +41,11 @@ std::string Cause() {
     return error != 0 ? std::string(std::strerror(error)) : std::string("input/output error");
 }
 
-WindowState Opened(gfx::GraphicsContext& context, std::string_view title, int width, int height, int backColor,
-                   int lightColor, int faceColor, int shadowColor, ButtonTable& buttons, const gfx::Font& font,
-                   WindowImage& windowImage) {
+WindowState Opened(gfx::GraphicsContext& context, std::string_view title, int width, int height,
+                   const WindowColours& colours, ButtonTable& buttons, const gfx::Font& font, WindowImage& windowImage) {
     WindowState window;
-    OpenWindow(context, title, (context.maxX - width) / 2, (context.maxY - height) / 2, width, height, backColor,
-               lightColor, faceColor, shadowColor, window, buttons, font, windowImage);
+    const Rect centred{(context.maxX - width) / 2, (context.maxY - height) / 2, width, height};
+    OpenWindow(context, title, centred, colours, window, buttons, font, windowImage);
     return window;
 }
 
@@ -65,29 +64,26 @@ std::string WindowCapacityReport(std::string_view title, int width, int height, 
            "Allocated     : " + std::to_string(static_cast<long long>(lastIndex) * 2) + "\n";
 }
 
-void OpenWindow(gfx::GraphicsContext& context, std::string_view title, int x, int y, int width, int height,
-                int backColor, int lightColor, int faceColor, int shadowColor, WindowState& window,
-                ButtonTable& buttons, const gfx::Font& font, WindowImage& windowImage) {
+void OpenWindow(gfx::GraphicsContext& context, std::string_view title, const Rect& place, const WindowColours& colours,
+                WindowState& window, ButtonTable& buttons, const gfx::Font& font, WindowImage& windowImage) {
+    const int width = place.width, height = place.height;
     if (width < 0 || height < 0 || windowImage.LastIndex() < FrameWords(width, height)) {
         std::cerr << WindowCapacityReport(title, width, height, windowImage.LastIndex()) << std::flush;
         std::exit(17);
     }
     window = WindowState{};
-    window.x = PlaceWindowCoordinate(x, width, context.maxX);
-    window.y = PlaceWindowCoordinate(y, height, context.maxY);
+    window.x = PlaceWindowCoordinate(place.x, width, context.maxX);
+    window.y = PlaceWindowCoordinate(place.y, height, context.maxY);
     window.width = width;
     window.height = height;
-    window.backColor = backColor;
-    window.lightColor = lightColor;
-    window.faceColor = faceColor;
-    window.shadowColor = shadowColor;
-    window.isOpen = -1;
-    SetButtonColors(faceColor, lightColor, shadowColor, buttons);
+    window.colours = colours;
+    window.isOpen = true;
+    SetButtonColors(colours.face, colours.light, colours.shadow, buttons);
 
     gfx::Image& picture = windowImage.Picture();
     picture.Resize(width, height);
     const int fh = gfx::CharHeight(font);
-    gfx::FillBox(DrawMode::Solid, 0, 0, backColor, 0, width, height, picture);
+    gfx::FillBox(DrawMode::Solid, 0, 0, colours.back, 0, width, height, picture);
     gfx::DrawFrame(DrawMode::Solid, 1, 1, kFrameColor, 0, width - 2, height - 2, picture);
     gfx::DrawHLine(DrawMode::Solid, 1, fh + 2, kFrameColor, 0, width - 2, picture);
     gfx::FillBox(DrawMode::Solid, kTitleLeft, 1, kFrameColor, 0, width - kTitleLeft - 1, fh + 1, picture);
@@ -97,16 +93,16 @@ void OpenWindow(gfx::GraphicsContext& context, std::string_view title, int x, in
     }
     DrawButton(buttons, 1, 1, kCloseBoxWidth, fh + 2, 0, picture);
     // The close mark: a short bar with a light and a dark half, in the button colours that exist.
-    const int markShadow = shadowColor < -999 ? -shadowColor - 1000 : shadowColor;
-    if (lightColor >= 0) gfx::DrawHLine(DrawMode::Solid, 4, fh / 2 + 1, lightColor, 0, 5, picture);
+    const int markShadow = colours.shadow < -999 ? -colours.shadow - 1000 : colours.shadow;
+    if (colours.light >= 0) gfx::DrawHLine(DrawMode::Solid, 4, fh / 2 + 1, colours.light, 0, 5, picture);
     if (markShadow >= 0) gfx::DrawHLine(DrawMode::Solid, 4, fh / 2 + 2, markShadow, 0, 5, picture);
 }
 
 void UpdateWindow(gfx::GraphicsContext& context, WindowState& window, const ButtonTable& buttons,
                   const WindowImage& windowImage, gfx::Image& image) {
-    window.pointerInside = 0;
-    window.pressedInside = 0;
-    if (window.isOpen == 0) {
+    window.pointerInside = false;
+    window.pressedInside = false;
+    if (!window.isOpen) {
         // A closed window reports its close once, then nothing.
         window.pressedButton = -1;
         window.hoverButton = -1;
@@ -124,14 +120,14 @@ void UpdateWindow(gfx::GraphicsContext& context, WindowState& window, const Butt
     ButtonTable onScreen(0);
     window.hoverButton = -1;
     if (inside) {
-        window.pointerInside = -1;
-        if (context.leftButton != 0) window.pressedInside = -1;
+        window.pointerInside = true;
+        if (context.leftButton != 0) window.pressedInside = true;
         onScreen = OnScreen(window, buttons);
         window.hoverButton = HitTestButtons(ButtonLook::Hover, px, py, onScreen, image);
     }
 
     if (context.leftButton != 0) {
-        const bool free = context.dragLock == 0 && window.isDragging == 0;
+        const bool free = context.dragLock == 0 && !window.isDragging;
         if (inside && free) {
             window.pressedButton = HitTestButtons(ButtonLook::Pressed, px, py, onScreen, image);
             const bool inClient = px > window.x + 1 && px < window.x + window.width - 2 &&
@@ -142,26 +138,26 @@ void UpdateWindow(gfx::GraphicsContext& context, WindowState& window, const Butt
         if (window.pressedButton >= 0) {
             window.pressedButton = kArmedButton - window.pressedButton;
             context.leftButton = 0;
-        } else if (context.leftButton != 0 && (window.isDragging != 0 || (free && inside))) {
-            if (window.isDragging == 0) {
+        } else if (context.leftButton != 0 && (window.isDragging || (free && inside))) {
+            if (!window.isDragging) {
                 window.dragOffsetX = px - window.x;
                 window.dragOffsetY = py - window.y;
             }
             window.x = px - window.dragOffsetX;
             window.y = py - window.dragOffsetY;
             context.leftButton = 0;
-            window.isDragging = -1;
+            window.isDragging = true;
             context.dragLock = -1;
         }
     } else {
         if (window.pressedButton <= kArmedButton) {
             window.pressedButton = kArmedButton - window.pressedButton;
-            if (window.pressedButton == 0) window.isOpen = 0;
+            if (window.pressedButton == 0) window.isOpen = false;
         } else {
             window.pressedButton = -1;
         }
-        if (window.isDragging != 0) {
-            window.isDragging = 0;
+        if (window.isDragging) {
+            window.isDragging = false;
             context.dragLock = 0;
         }
     }
@@ -244,13 +240,12 @@ void SceneSaveUnder::Restore() {
 }
 
 ModalWindow::ModalWindow(gfx::GraphicsContext& context, std::string_view title, int width, int height,
-                         int backColor, int lightColor, int faceColor, int shadowColor, bool tint,
-                         ButtonTable& buttons, const gfx::Font& font, WindowImage& windowImage)
+                         const WindowColours& colours, bool tint, ButtonTable& buttons, const gfx::Font& font,
+                         WindowImage& windowImage)
     : context_(context),
       buttons_(buttons),
       windowImage_(windowImage),
-      window_(Opened(context, title, width, height, backColor, lightColor, faceColor, shadowColor, buttons, font,
-                     windowImage)),
+      window_(Opened(context, title, width, height, colours, buttons, font, windowImage)),
       saveUnder_(context) {
     if (context.frameImage == nullptr) throw std::logic_error("modal window without a frame image");
     gfx::Image& frame = *context.frameImage;
@@ -259,7 +254,7 @@ ModalWindow::ModalWindow(gfx::GraphicsContext& context, std::string_view title, 
 }
 
 ModalWindow::~ModalWindow() {
-    if (window_.isDragging != 0) context_.dragLock = 0;
+    if (window_.isDragging) context_.dragLock = 0;
 }
 
 void ModalWindow::Update() { UpdateWindow(context_, window_, buttons_, windowImage_, *context_.frameImage); }

@@ -19,31 +19,38 @@
 #include "gfx/ImageSet.h"
 #include "gfx/Text.h"
 #include "gui/Buttons.h"
+#include "gui/Rect.h"
 
 namespace gui {
 
 // Words one window image of width x height needs: ((width + 1) x (height + 1) + 4) / 2 + 1.
 using gfx::FrameWords;
 
+// A window's colours; the last three are its buttons' (see SetButtonColors for the values that
+// leave an edge or the face undrawn).
+struct WindowColours {
+    int back = 0;
+    int light = 0;   // light edge of its buttons, hover colour
+    int face = 0;    // face of its buttons
+    int shadow = 0;  // shadow edge of its buttons
+};
+
 struct WindowState {
     int x = 0;  // top-left pixel on the screen; may be off it (the window stays partly on it)
     int y = 0;
     int width = 0;  // refreshed from the window image on every update
     int height = 0;
-    int backColor = 0;
-    int lightColor = 0;   // light edge of its buttons, hover colour
-    int faceColor = 0;    // face of its buttons
-    int shadowColor = 0;  // shadow edge of its buttons
-    int isOpen = 0;       // -1 while open; 0 once its close box was clicked
+    WindowColours colours;
+    bool isOpen = false;  // false once its close box was clicked
     // -1 nothing; i >= 0: button i was clicked (on the one frame its release was seen);
     // -16000 - i: button i is held down (armed).
     int pressedButton = -1;
-    int isDragging = 0;  // -1 while this window follows the pointer
-    int dragOffsetX = 0;  // pointer relative to the window's corner when the drag began
+    bool isDragging = false;  // while this window follows the pointer
+    int dragOffsetX = 0;      // pointer relative to the window's corner when the drag began
     int dragOffsetY = 0;
-    int pointerInside = 0;  // -1 if the pointer was over the window on the last update
-    int pressedInside = 0;  // -1 if the left button was down over it on the last update
-    int hoverButton = -1;   // button under the pointer on the last update, -1 if none
+    bool pointerInside = false;  // the pointer was over the window on the last update
+    bool pressedInside = false;  // the left button was down over it on the last update
+    int hoverButton = -1;        // button under the pointer on the last update, -1 if none
 };
 
 constexpr int kArmedButton = -16000;
@@ -74,12 +81,11 @@ std::string WindowCapacityReport(std::string_view title, int width, int height, 
 
 // Initialises the window record and draws the window into windowImage: background, frame, title
 // bar and title, buttons 1 .. N of the table as they stand (rows relative to the window), the close
-// box as row 0 at (1, 1), 11 x (glyph height + 2). The table's colours become the window's.
+// box as row 0 at (1, 1), 11 x (glyph height + 2). The window's colours become the table's.
 // A window image too small for the window is a programming error: the capacity report goes to
 // standard error and the program ends with status 17, before anything is drawn or any file touched.
-void OpenWindow(gfx::GraphicsContext& context, std::string_view title, int x, int y, int width, int height,
-                int backColor, int lightColor, int faceColor, int shadowColor, WindowState& window,
-                ButtonTable& buttons, const gfx::Font& font, WindowImage& windowImage);
+void OpenWindow(gfx::GraphicsContext& context, std::string_view title, const Rect& place, const WindowColours& colours,
+                WindowState& window, ButtonTable& buttons, const gfx::Font& font, WindowImage& windowImage);
 
 // One frame of a window: lays it over image (frameImage) and handles hover, press, release, drag
 // and the close box. A click is reported once, in pressedButton, on the frame of the release.
@@ -122,8 +128,8 @@ private:
 // Fill the table's rows 1 .. N before making it; more may be drawn into Picture() afterwards.
 class ModalWindow {
 public:
-    ModalWindow(gfx::GraphicsContext& context, std::string_view title, int width, int height, int backColor,
-                int lightColor, int faceColor, int shadowColor, bool tint, ButtonTable& buttons, const gfx::Font& font,
+    ModalWindow(gfx::GraphicsContext& context, std::string_view title, int width, int height,
+                const WindowColours& colours, bool tint, ButtonTable& buttons, const gfx::Font& font,
                 WindowImage& windowImage);
     // A dialog may end while its window is being dragged: the drag lock is let go with it.
     ~ModalWindow();

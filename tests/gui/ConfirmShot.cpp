@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
         gfx::ImageSet font(gfx::set_capacity::kTextFont);
         gfx::LoadImageSet("MouseCur", cursor);
         gfx::LoadImageSet("FNT5X5", font);
-        const int answer = gui::ConfirmBox(context, "Do you confirm 'ERASE SIMULATION'?", 223, 216, 213, 211, cursor, font);
+        const int answer = gui::ConfirmBox(context, "Do you confirm 'ERASE SIMULATION'?", {223, 216, 213, 211}, cursor, font);
         return answer == 0 ? 0 : 1;
     } catch (const std::exception& e) {
         std::cerr << "gui_confirm_shot: " << e.what() << '\n';

@@ -93,7 +93,7 @@ TEST(HelpLayout, ColumnsAndRowsFollowTheFont) {
     for (const Case& c : {Case{6, 5, 46, 32, 52, 36}, Case{8, 8, 35, 19, 38, 21}, Case{4, 6, 70, 26, 78, 30}}) {
         const gfx::Font font = TextFont(c.advance, c.height);
         HelpView v;
-        gui::SetNormalWindow(v, 20, 15, 280, 170, font);
+        gui::SetNormalWindow(v, {20, 15, 280, 170}, font);
         EXPECT_EQ(v.x, 20);
         EXPECT_EQ(v.h, 170);
         EXPECT_EQ(v.cols, c.normCols) << c.advance;
@@ -106,7 +106,7 @@ TEST(HelpLayout, ColumnsAndRowsFollowTheFont) {
     }
     // A window too small for a line leaves an empty page, never a negative one.
     HelpView tiny;
-    gui::SetNormalWindow(tiny, 0, 0, 3, 4, TextFont());
+    gui::SetNormalWindow(tiny, {0, 0, 3, 4}, TextFont());
     EXPECT_EQ(tiny.cols, 0);
     EXPECT_EQ(tiny.rows, 0);
 }
@@ -390,7 +390,7 @@ protected:
         std::ofstream(dir.Path() / "HELP.TXT", std::ios::binary) << text;
     }
     void Run(bool keepScene) {
-        gui::HelpViewer(context, (dir.Path() / "HELP.TXT").string(), 20, 15, kHue, 280, 170, keepScene, font, cursor);
+        gui::HelpViewer(context, (dir.Path() / "HELP.TXT").string(), {20, 15, 280, 170}, kHue, keepScene, font, cursor);
     }
     int Shown(std::size_t frameNo, int x, int y) const { return machine.shown.at(frameNo)[static_cast<std::size_t>(y * 320 + x)]; }
     // Colour of the text at row k of the page (its first glyph's top-left pixel), full screen.

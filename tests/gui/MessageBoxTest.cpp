@@ -85,7 +85,7 @@ TEST(MessageBoxTest, YesNoFormAnswersKeysAndClicks) {
         SCOPED_TRACE(c.what);
         Box box(c.script + "wait 5\n");
         const gfx::Image scene = box.scene;
-        EXPECT_EQ(gui::MessageBox(box.context, false, "", kMessage, 223, 216, 213, 211, box.cursor, box.font),
+        EXPECT_EQ(gui::MessageBox(box.context, false, "", kMessage, {223, 216, 213, 211}, box.cursor, box.font),
                   c.answer);
         EXPECT_EQ(box.scene, scene);
         EXPECT_FALSE(box.SaveFileExists());
@@ -95,18 +95,18 @@ TEST(MessageBoxTest, YesNoFormAnswersKeysAndClicks) {
 TEST(MessageBoxTest, AnswerGivenDuringADragLeavesTheNextBoxClickable) {
     Box box("move 165 93\npress\nwait 2\nmove 165 113\nwait 2\nkey y\nwait 2\nrelease\nwait 2\n" +
             Click(kNoX, kNoY));
-    EXPECT_EQ(gui::ConfirmBox(box.context, kMessage, 223, 216, 213, 211, box.cursor, box.font), -1);
+    EXPECT_EQ(gui::ConfirmBox(box.context, kMessage, {223, 216, 213, 211}, box.cursor, box.font), -1);
     EXPECT_EQ(box.context.dragLock, 0);
-    EXPECT_EQ(gui::ConfirmBox(box.context, kMessage, 223, 216, 213, 211, box.cursor, box.font), 0);
+    EXPECT_EQ(gui::ConfirmBox(box.context, kMessage, {223, 216, 213, 211}, box.cursor, box.font), 0);
 }
 
 TEST(MessageBoxTest, ConfirmBoxIsTrueOnlyForYes) {
     Box yes("key Enter\n");
-    EXPECT_EQ(gui::ConfirmBox(yes.context, kMessage, 223, 216, 213, 211, yes.cursor, yes.font), -1);
+    EXPECT_EQ(gui::ConfirmBox(yes.context, kMessage, {223, 216, 213, 211}, yes.cursor, yes.font), -1);
     Box no("key n\n");
-    EXPECT_EQ(gui::ConfirmBox(no.context, kMessage, 223, 216, 213, 211, no.cursor, no.font), 0);
+    EXPECT_EQ(gui::ConfirmBox(no.context, kMessage, {223, 216, 213, 211}, no.cursor, no.font), 0);
     Box closed(Click(kCloseX, kCloseY));
-    EXPECT_EQ(gui::ConfirmBox(closed.context, kMessage, 223, 216, 213, 211, closed.cursor, closed.font), 0);
+    EXPECT_EQ(gui::ConfirmBox(closed.context, kMessage, {223, 216, 213, 211}, closed.cursor, closed.font), 0);
 }
 
 TEST(MessageBoxTest, BackdropIsTintedOnlyForAPositiveBackground) {
@@ -114,7 +114,7 @@ TEST(MessageBoxTest, BackdropIsTintedOnlyForAPositiveBackground) {
         SCOPED_TRACE(back);
         Box box("wait 3\nkey n\n");
         const gfx::Image shown = box.frame;
-        gui::ConfirmBox(box.context, kMessage, back, 5, 3, 1, box.cursor, box.font);
+        gui::ConfirmBox(box.context, kMessage, {back, 5, 3, 1}, box.cursor, box.font);
         // The last frame shown while the box was open, away from the window and the pointer.
         for (const auto& [x, y] : {std::pair{300, 10}, {10, 190}, {200, 150}}) {
             const int p = shown.At(x, y);
@@ -129,7 +129,7 @@ TEST(MessageBoxTest, ClosingTheProgramWhileTheBoxWaitsRestoresTheScene) {
     for (const bool input : {false, true}) {
         SCOPED_TRACE(input);
         Box box("wait 5\nquit\n");
-        EXPECT_THROW(gui::MessageBox(box.context, input, "[7#1]199", kMessage, 223, 216, 213, 211, box.cursor, box.font),
+        EXPECT_THROW(gui::MessageBox(box.context, input, "[7#1]199", kMessage, {223, 216, 213, 211}, box.cursor, box.font),
                      gfx::QuitRequest);
         EXPECT_EQ(box.scene, testing_gui::PatternImage(320, 200));
         EXPECT_FALSE(box.SaveFileExists());
@@ -150,7 +150,7 @@ TEST(InputBoxTest, ReturnsTheTypedTextOrTheCancelMark) {
         SCOPED_TRACE(c.script);
         Box box(c.script);
         const int cursorFrame = box.context.cursorFrame;
-        EXPECT_EQ(gui::InputBox(box.context, "[7#1]199", "How many?", -3, 5, 3, 1, box.cursor, box.font), c.answer);
+        EXPECT_EQ(gui::InputBox(box.context, "[7#1]199", "How many?", {-3, 5, 3, 1}, box.cursor, box.font), c.answer);
         EXPECT_EQ(box.context.cursorFrame, cursorFrame);
         EXPECT_EQ(box.scene, testing_gui::PatternImage(320, 200));
         EXPECT_FALSE(box.SaveFileExists());
@@ -162,7 +162,7 @@ TEST(InputBoxTest, FieldLiesInTheWindowInItsOwnColour) {
     // from (2, 9) of the window, typed from (141, 100) on the screen.
     for (const auto& [face, field] : {std::pair{3, 16}, {0x47, 0x45}}) {
         Box box("key Enter\n");
-        gui::InputBox(box.context, "[7#1]7", "How many?", -2, 5, face, 1, box.cursor, box.font);
+        gui::InputBox(box.context, "[7#1]7", "How many?", {-2, 5, face, 1}, box.cursor, box.font);
         EXPECT_EQ(box.Shown(140, 99), field);             // the field's top-left pixel
         EXPECT_EQ(box.Shown(140 + 12 * 3 + 1, 99), field);  // its last column
         EXPECT_EQ(box.Shown(140 + 12 * 3 + 3, 99), 2);      // the window's background beyond its frame
@@ -174,14 +174,14 @@ TEST(InputBoxTest, FontWithoutPenAdvanceStillAsks) {
     Box box("key Enter\n");
     gfx::Font font;
     font.Reset(95, 1, 6);  // pen advance 0
-    EXPECT_EQ(gui::InputBox(box.context, "[7#1]12", "How many?", -3, 5, 3, 1, box.cursor, font), "12");
+    EXPECT_EQ(gui::InputBox(box.context, "[7#1]12", "How many?", {-3, 5, 3, 1}, box.cursor, font), "12");
     EXPECT_FALSE(box.SaveFileExists());
 }
 
 TEST(MessageBoxTest, MessageWiderThanTheScreenStillOpens) {
     const std::string message(120, 'W');  // 120 x 3 + 15 = 375 pixels wide
     Box box("key y\n");
-    EXPECT_EQ(gui::ConfirmBox(box.context, message, 223, 216, 213, 211, box.cursor, box.font), -1);
+    EXPECT_EQ(gui::ConfirmBox(box.context, message, {223, 216, 213, 211}, box.cursor, box.font), -1);
     EXPECT_FALSE(box.SaveFileExists());
 }
 

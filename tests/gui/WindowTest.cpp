@@ -24,6 +24,7 @@ constexpr int kBack = 3;
 constexpr int kLight = 15;
 constexpr int kFace = 5;
 constexpr int kShadow = 1;
+constexpr gui::WindowColours kColours{kBack, kLight, kFace, kShadow};
 constexpr int kWidth = 100;
 constexpr int kHeight = 40;
 
@@ -48,8 +49,7 @@ struct Desk {
     Desk() { context.machine = &machine; }
 
     void Open(TestWindow& w, int x, int y, std::string_view title = "Win") {
-        gui::OpenWindow(context, title, x, y, kWidth, kHeight, kBack, kLight, kFace, kShadow, w.state, w.buttons, font,
-                        w.image);
+        gui::OpenWindow(context, title, {x, y, kWidth, kHeight}, kColours, w.state, w.buttons, font, w.image);
     }
     // One frame with the pointer at (x, y), the windows updated in the order given. Returns the
     // left button as a caller sees it after the windows had their turn.
@@ -79,7 +79,7 @@ TEST(OpenWindowTest, KeepsAtLeastOneColumnAndRowOnTheScreen) {
         desk.Open(w, c.x, c.y);
         EXPECT_EQ(w.state.x, c.wantX);
         EXPECT_EQ(w.state.y, c.wantY);
-        EXPECT_EQ(w.state.isOpen, -1);
+        EXPECT_TRUE(w.state.isOpen);
         EXPECT_EQ(w.state.pressedButton, -1);
     }
 }
@@ -140,7 +140,7 @@ TEST(OpenWindowDeathTest, ModalWindowTooLargeForItsImageTouchesNoFile) {
     desk.context.frameImage = &desk.frame;
     TestWindow w;
     w.image = gui::WindowImage(100);
-    EXPECT_EXIT(gui::ModalWindow(desk.context, "Big", kWidth, kHeight, kBack, kLight, kFace, kShadow, true, w.buttons,
+    EXPECT_EXIT(gui::ModalWindow(desk.context, "Big", kWidth, kHeight, kColours, true, w.buttons,
                                  desk.font, w.image),
                 ::testing::ExitedWithCode(17), "Bytes required: 4146");
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "IMGUNDO.TMP"));
@@ -152,12 +152,12 @@ TEST(UpdateWindowTest, ClickIsReportedOnceOnTheReleaseFrame) {
     desk.Open(w, 50, 40);
     EXPECT_EQ(desk.Frame(75, 60, true, w), 0);  // consumed
     EXPECT_EQ(w.state.pressedButton, gui::kArmedButton - 1);
-    EXPECT_EQ(w.state.pressedInside, -1);
+    EXPECT_TRUE(w.state.pressedInside);
     desk.Frame(76, 61, true, w);
     EXPECT_EQ(w.state.pressedButton, gui::kArmedButton - 1);
     desk.Frame(76, 61, false, w);
     EXPECT_EQ(w.state.pressedButton, 1);
-    EXPECT_EQ(w.state.isOpen, -1);
+    EXPECT_TRUE(w.state.isOpen);
     desk.Frame(76, 61, false, w);
     EXPECT_EQ(w.state.pressedButton, -1);
     EXPECT_EQ(w.state.x, 50);
@@ -188,10 +188,10 @@ TEST(UpdateWindowTest, CloseBoxClosesTheWindowAndNothingIsDrawnAfterwards) {
     desk.Open(w, 50, 40);
     desk.Frame(55, 43, true, w);
     EXPECT_EQ(w.state.pressedButton, gui::kArmedButton);
-    EXPECT_EQ(w.state.isOpen, -1);
+    EXPECT_TRUE(w.state.isOpen);
     desk.Frame(55, 43, false, w);
     EXPECT_EQ(w.state.pressedButton, 0);
-    EXPECT_EQ(w.state.isOpen, 0);
+    EXPECT_FALSE(w.state.isOpen);
     desk.Frame(55, 43, false, w);
     EXPECT_EQ(w.state.pressedButton, -1);
     EXPECT_EQ(desk.frame, gfx::Image(320, 200, 0));
@@ -203,7 +203,7 @@ TEST(UpdateWindowTest, TitleBarDragMovesTheWindowUntilRelease) {
     TestWindow w;
     desk.Open(w, 50, 40);
     EXPECT_EQ(desk.Frame(90, 43, true, w), 0);
-    EXPECT_EQ(w.state.isDragging, -1);
+    EXPECT_TRUE(w.state.isDragging);
     EXPECT_EQ(desk.context.dragLock, -1);
     desk.Frame(100, 48, true, w);
     EXPECT_EQ(w.state.x, 60);
@@ -213,7 +213,7 @@ TEST(UpdateWindowTest, TitleBarDragMovesTheWindowUntilRelease) {
     EXPECT_EQ(w.state.y, 297);
     desk.Frame(30, 20, true, w);
     desk.Frame(30, 20, false, w);
-    EXPECT_EQ(w.state.isDragging, 0);
+    EXPECT_FALSE(w.state.isDragging);
     EXPECT_EQ(desk.context.dragLock, 0);
     EXPECT_EQ(w.state.x, -10);
     EXPECT_EQ(w.state.y, 17);
@@ -231,7 +231,7 @@ TEST(UpdateWindowTest, PressSlidingOffAButtonIntoTheTitleBarDragsTheWindow) {
     desk.Frame(75, 60, true, w);
     desk.Frame(75, 44, true, w);  // title bar
     EXPECT_EQ(w.state.pressedButton, -1);
-    EXPECT_EQ(w.state.isDragging, -1);
+    EXPECT_TRUE(w.state.isDragging);
     desk.Frame(80, 44, true, w);
     EXPECT_EQ(w.state.x, 55);
 }
@@ -242,7 +242,7 @@ TEST(UpdateWindowTest, ClientAreaPressIsConsumedAndNeverDrags) {
     desk.Open(w, 50, 40);
     for (const auto& [x, y] : std::initializer_list<std::pair<int, int>>{{140, 70}, {145, 72}, {100, 75}}) {
         EXPECT_EQ(desk.Frame(x, y, true, w), 0);
-        EXPECT_EQ(w.state.isDragging, 0);
+        EXPECT_FALSE(w.state.isDragging);
         EXPECT_EQ(w.state.pressedButton, -1);
     }
     desk.Frame(100, 75, false, w);
@@ -251,7 +251,7 @@ TEST(UpdateWindowTest, ClientAreaPressIsConsumedAndNeverDrags) {
     EXPECT_EQ(desk.context.dragLock, 0);
     // A press away from the window is left for the caller.
     EXPECT_EQ(desk.Frame(10, 10, true, w), -1);
-    EXPECT_EQ(w.state.pressedInside, 0);
+    EXPECT_FALSE(w.state.pressedInside);
 }
 
 TEST(UpdateWindowTest, DragLockKeepsOtherWindowsStill) {
@@ -262,17 +262,17 @@ TEST(UpdateWindowTest, DragLockKeepsOtherWindowsStill) {
     desk.Open(b, 150, 100);
     // b goes first each frame, so it sees the press while a drags.
     desk.Frame(40, 12, true, {&b, &a});
-    ASSERT_EQ(a.state.isDragging, -1);
+    ASSERT_TRUE(a.state.isDragging);
     desk.Frame(175, 120, true, {&b, &a});  // over b's button 1 and its client area
     EXPECT_EQ(b.state.pressedButton, -1);
-    EXPECT_EQ(b.state.isDragging, 0);
+    EXPECT_FALSE(b.state.isDragging);
     desk.Frame(190, 102, true, {&b, &a});  // over b's title bar
-    EXPECT_EQ(b.state.isDragging, 0);
+    EXPECT_FALSE(b.state.isDragging);
     EXPECT_EQ(b.state.x, 150);
     EXPECT_EQ(a.state.x, 160);
     desk.Frame(190, 102, false, {&b, &a});
     EXPECT_EQ(b.state.pressedButton, -1);
-    EXPECT_EQ(a.state.isDragging, 0);
+    EXPECT_FALSE(a.state.isDragging);
     EXPECT_EQ(desk.context.dragLock, 0);
 }
 
@@ -282,14 +282,14 @@ TEST(UpdateWindowTest, HoverMarksTheButtonUnderThePointer) {
     desk.Open(w, 50, 40);
     desk.Frame(75, 60, false, w);
     EXPECT_EQ(w.state.hoverButton, 1);
-    EXPECT_EQ(w.state.pointerInside, -1);
-    EXPECT_EQ(w.state.pressedInside, 0);
+    EXPECT_TRUE(w.state.pointerInside);
+    EXPECT_FALSE(w.state.pressedInside);
     EXPECT_EQ(desk.frame.At(70, 60), kLight);   // button 1's face, hovered
     EXPECT_EQ(desk.frame.At(110, 60), kFace);   // button 2's face
     desk.Frame(140, 70, false, w);
     EXPECT_EQ(w.state.hoverButton, -1);
     desk.Frame(5, 5, false, w);
-    EXPECT_EQ(w.state.pointerInside, 0);
+    EXPECT_FALSE(w.state.pointerInside);
     EXPECT_EQ(w.state.hoverButton, -1);
 }
 
@@ -314,7 +314,7 @@ TEST(ModalWindowTest, BackdropIsTheTintedLastFrameAndTheSceneComesBackExactly) {
         const gfx::Image shown = m.frame;
         TestWindow w;
         {
-            gui::ModalWindow modal(m.context, "Sure?", kWidth, kHeight, kBack, kLight, kFace, kShadow, tint, w.buttons,
+            gui::ModalWindow modal(m.context, "Sure?", kWidth, kHeight, kColours, tint, w.buttons,
                                    m.font, w.image);
             ASSERT_TRUE(std::filesystem::exists(m.SaveFile()));
             EXPECT_EQ(std::filesystem::file_size(m.SaveFile()), 64004u);
@@ -340,7 +340,7 @@ TEST(ModalWindowTest, QuitRequestInTheFrameLoopStillRestoresTheScene) {
     int frames = 0;
     EXPECT_THROW(
         {
-            gui::ModalWindow modal(m.context, "Sure?", kWidth, kHeight, kBack, kLight, kFace, kShadow, true, w.buttons,
+            gui::ModalWindow modal(m.context, "Sure?", kWidth, kHeight, kColours, true, w.buttons,
                                    m.font, w.image);
             gfx::ImageSet cursor;
             gui::RunDialogFrames(m.context, cursor, [&]() -> std::optional<int> {
@@ -386,7 +386,7 @@ TEST(ModalWindowTest, FailureToKeepTheSceneIsOneLineNamingTheFile) {
         std::filesystem::create_directories(m.SaveFile() / "inside");
         TestWindow w;
         try {
-            gui::ModalWindow modal(m.context, "Sure?", kWidth, kHeight, kBack, kLight, kFace, kShadow, true,
+            gui::ModalWindow modal(m.context, "Sure?", kWidth, kHeight, kColours, true,
                                    w.buttons, m.font, w.image);
             ADD_FAILURE() << "opened without its save-under";
         } catch (const gui::SaveUnderError& e) {
