@@ -16,6 +16,7 @@
 #include "gfx/Quit.h"
 #include "gfxext/Intro.h"
 #include "gui/Buttons.h"
+#include "gui/Window.h"
 #include "platform/Headless.h"
 #include "platform/Png.h"
 
@@ -226,6 +227,10 @@ int RunProgram(const Options& options, const std::vector<PassDuty*>& duties, Mov
         // The world is whole; the movie keeps its frames up to the failed one.
         if (worldOpen) EndQuietly(session);
         status = 1;
+    } catch (const gui::WindowCapacityError& e) {
+        // A programming error: its report as it stands, and nothing of the world written.
+        std::cerr << e.what() << std::flush;
+        status = gui::kWindowCapacityStatus;
     }
     // A script step that failed (a shot not saved) ended the run as a quit does; it is no success.
     if (const auto* headless = dynamic_cast<const platform::HeadlessMachine*>(machine.get());

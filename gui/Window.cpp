@@ -2,10 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
@@ -67,10 +65,8 @@ std::string WindowCapacityReport(std::string_view title, int width, int height, 
 void OpenWindow(gfx::GraphicsContext& context, std::string_view title, const Rect& place, const WindowColours& colours,
                 WindowState& window, ButtonTable& buttons, const gfx::Font& font, WindowImage& windowImage) {
     const int width = place.width, height = place.height;
-    if (width < 0 || height < 0 || windowImage.LastIndex() < FrameWords(width, height)) {
-        std::cerr << WindowCapacityReport(title, width, height, windowImage.LastIndex()) << std::flush;
-        std::exit(17);
-    }
+    if (width < 0 || height < 0 || windowImage.LastIndex() < FrameWords(width, height))
+        throw WindowCapacityError(title, width, height, windowImage.LastIndex());
     window = WindowState{};
     window.x = PlaceWindowCoordinate(place.x, width, context.maxX);
     window.y = PlaceWindowCoordinate(place.y, height, context.maxY);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -79,11 +80,20 @@ int PlaceWindowCoordinate(int wanted, int size, int last);
 // The three lines of the capacity report, each ending in a line feed.
 std::string WindowCapacityReport(std::string_view title, int width, int height, int lastIndex);
 
+// A window image too small for its window: a programming error. what() is the capacity report;
+// the program's entry writes it to standard error as it stands and ends with
+// kWindowCapacityStatus, the screen given back as after any other failure.
+class WindowCapacityError : public std::logic_error {
+public:
+    WindowCapacityError(std::string_view title, int width, int height, int lastIndex)
+        : std::logic_error(WindowCapacityReport(title, width, height, lastIndex)) {}
+};
+inline constexpr int kWindowCapacityStatus = 17;
+
 // Initialises the window record and draws the window into windowImage: background, frame, title
 // bar and title, buttons 1 .. N of the table as they stand (rows relative to the window), the close
 // box as row 0 at (1, 1), 11 x (glyph height + 2). The window's colours become the table's.
-// A window image too small for the window is a programming error: the capacity report goes to
-// standard error and the program ends with status 17, before anything is drawn or any file touched.
+// A window image too small for the window raises WindowCapacityError before anything is drawn.
 void OpenWindow(gfx::GraphicsContext& context, std::string_view title, const Rect& place, const WindowColours& colours,
                 WindowState& window, ButtonTable& buttons, const gfx::Font& font, WindowImage& windowImage);
 

@@ -121,29 +121,44 @@ TEST(OpenWindowTest, ImageWithExactlyTheWordsNeededIsEnough) {
     EXPECT_EQ(w.image.Picture().Width(), 100);
 }
 
-using OpenWindowDeathTest = ::testing::Test;
+// The report the program's entry prints as it stands; empty when nothing was raised.
+template <typename Open>
+std::string CapacityReport(Open open) {
+    try {
+        open();
+    } catch (const gui::WindowCapacityError& e) {
+        return e.what();
+    }
+    return "";
+}
 
-TEST(OpenWindowDeathTest, TooSmallAnImageEndsTheProgramWithTheReport) {
+TEST(OpenWindowTest, TooSmallAnImageIsReportedBeforeAnythingIsDrawn) {
     Desk desk;
     TestWindow w;
     w.image = gui::WindowImage(2072);
-    EXPECT_EXIT(desk.Open(w, 0, 0, "Tiny"), ::testing::ExitedWithCode(17),
-                "PROGRAM BUG: window 'Tiny'\nBytes required: 4146\nAllocated     : 4144\n");
+    EXPECT_EQ(CapacityReport([&] { desk.Open(w, 0, 0, "Tiny"); }),
+              "PROGRAM BUG: window 'Tiny'\nBytes required: 4146\nAllocated     : 4144\n");
+    EXPECT_EQ(gui::kWindowCapacityStatus, 17);
     EXPECT_EQ(w.image.Picture().Width(), 0);
+    EXPECT_FALSE(w.state.isOpen);
 }
 
-TEST(OpenWindowDeathTest, ModalWindowTooLargeForItsImageTouchesNoFile) {
+TEST(OpenWindowTest, ModalWindowTooLargeForItsImageTouchesNoFileNorPicture) {
     testing_gfx::ScratchDirectory dir;
     Desk desk;
     gfx::Image scene(320, 200, 7);
     desk.context.sceneImage = &scene;
     desk.context.frameImage = &desk.frame;
+    desk.frame.Fill(9);
     TestWindow w;
     w.image = gui::WindowImage(100);
-    EXPECT_EXIT(gui::ModalWindow(desk.context, "Big", kWidth, kHeight, kColours, true, w.buttons,
-                                 desk.font, w.image),
-                ::testing::ExitedWithCode(17), "Bytes required: 4146");
+    EXPECT_EQ(CapacityReport([&] {
+                  gui::ModalWindow(desk.context, "Big", kWidth, kHeight, kColours, true, w.buttons, desk.font, w.image);
+              }),
+              "PROGRAM BUG: window 'Big'\nBytes required: 4146\nAllocated     : 200\n");
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "IMGUNDO.TMP"));
+    EXPECT_EQ(scene, gfx::Image(320, 200, 7));
+    EXPECT_EQ(desk.frame, gfx::Image(320, 200, 9));
 }
 
 TEST(UpdateWindowTest, ClickIsReportedOnceOnTheReleaseFrame) {
