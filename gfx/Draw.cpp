@@ -19,6 +19,17 @@ std::uint8_t Tinted(std::uint8_t old, int hue, bool raiseShade) noexcept {
     return Byte(hue * 16 + shade);
 }
 
+// The bytes of `value` that are not 0 laid over those of `under`, eight at once.
+std::uint64_t Overlay(std::uint64_t value, std::uint64_t under) noexcept {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    // The top bit of each byte that is not 0 (the sum cannot carry into the next byte), made a
+    // whole byte.
+    const std::uint64_t nonZero = (((value & kLow7) + kLow7) | value) & kHigh;
+    const std::uint64_t mask = (nonZero >> 7) * 0xFF;
+    return (value & mask) | (under & ~mask);
+}
+
 }  // namespace
 
 void PutPixel(int x, int y, int colour, Image& image) {
@@ -197,7 +208,29 @@ void DrawSprite(int x, int y, std::span<const std::uint8_t> source, int width, i
     for (int row = top; row < bottom; ++row) {
         const std::uint8_t* from = source.data() + static_cast<std::ptrdiff_t>(row) * width;
         std::uint8_t* to = image.Row(y + row) + x;
-        for (int column = left; column < right; ++column) {
+        int column = left;
+        // Eight pixels at a time: every sprite of a world's units is drawn on each shown turn. A
+        // row's last eight may overlap the eight before them; they are read before any is
+        // written, so the pixels both lay come out alike.
+        if (right - left >= 8) {
+            std::uint64_t lastValue = 0, lastUnder = 0;
+            std::memcpy(&lastValue, from + right - 8, 8);
+            std::memcpy(&lastUnder, to + right - 8, 8);
+            for (; column + 8 <= right; column += 8) {
+                std::uint64_t value = 0, under = 0;
+                std::memcpy(&value, from + column, 8);
+                if (value == 0) continue;
+                std::memcpy(&under, to + column, 8);
+                const std::uint64_t merged = Overlay(value, under);
+                std::memcpy(to + column, &merged, 8);
+            }
+            if (column < right && lastValue != 0) {
+                const std::uint64_t merged = Overlay(lastValue, lastUnder);
+                std::memcpy(to + right - 8, &merged, 8);
+            }
+            continue;
+        }
+        for (; column < right; ++column) {
             const std::uint8_t value = from[column];
             to[column] = value != 0 ? value : to[column];
         }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "gfx/Draw.h"
@@ -285,6 +286,34 @@ TEST(SpriteTest, TransparentCopyClippedOnAllSides) {
     gfx::DrawSprite(0, 0, std::vector<std::uint8_t>(8, 0), 4, 2, none);
     gfx::DrawSprite(0, 0, sprite, 4, 3, none);  // the source is too short for 4 x 3
     EXPECT_EQ(CountChanged(none), 0);
+}
+
+// Wide sprites go eight pixels at a time: every byte value, zero or not, at every clipping,
+// lands as the pixel-by-pixel rule puts it.
+TEST(DrawSprite, WideSpritesMatchThePixelRule) {
+    constexpr int kWidth = 21, kHeight = 3;
+    std::vector<std::uint8_t> sprite(kWidth * kHeight);
+    for (std::size_t i = 0; i < sprite.size(); ++i)
+        sprite[i] = static_cast<std::uint8_t>(i % 3 == 0 ? 0 : (i * 37 + 1) % 256);
+    sprite[5] = 0x80;
+    sprite[7] = 0x7F;
+    sprite[8] = 0xFF;
+    for (int x : {-13, -5, 0, 3, 30, 35}) {
+        for (int y : {-1, 0, 4}) {
+            Image image(40, 6);
+            for (int i = 0; i < 240; ++i) image.Pixels()[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(255 - i);
+            Image expected = image;
+            for (int row = 0; row < kHeight; ++row)
+                for (int column = 0; column < kWidth; ++column) {
+                    const std::uint8_t value = sprite[static_cast<std::size_t>(row * kWidth + column)];
+                    if (value != 0 && expected.Contains(x + column, y + row)) expected.At(x + column, y + row) = value;
+                }
+            gfx::DrawSprite(x, y, sprite, kWidth, kHeight, image);
+            EXPECT_TRUE(image.Pixels().size() == expected.Pixels().size() &&
+                        std::equal(image.Pixels().begin(), image.Pixels().end(), expected.Pixels().begin()))
+                << "at " << x << "," << y;
+        }
+    }
 }
 
 }  // namespace
