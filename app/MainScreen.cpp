@@ -196,6 +196,10 @@ void DrawPhaseShares(Screen& screen, sim::World& world) {
     gfx::DrawText("G" + share(world.phases.interactTime) + "  N" + share(world.phases.senseTime), 259, 102, font, screen.Frame());
     gfx::DrawText("B" + share(world.phases.thinkTime) + "  R" + share(world.phases.breedTime), 259, 102 + gfx::CharHeight(font), font,
                   screen.Frame());
+    ClearPhaseTimes(world);
+}
+
+void ClearPhaseTimes(sim::World& world) {
     world.phases.interactTime = world.phases.senseTime = world.phases.thinkTime = world.phases.breedTime = 0;
 }
 
@@ -206,7 +210,9 @@ ScreenHost::ScreenHost(Screen& screen, sim::World& world, std::filesystem::path 
 
 double ScreenHost::Clock() { return gfx::MachineOf(screen_.Context()).TimeOfDay(); }
 
-void ScreenHost::SnapshotScene() { gfx::SnapshotScene(screen_.Context()); }
+void ScreenHost::SnapshotScene() {
+    if (drawing) gfx::SnapshotScene(screen_.Context());
+}
 
 void ScreenHost::ToggleActivityMark() {
     platform::Machine& machine = gfx::MachineOf(screen_.Context());
@@ -221,6 +227,7 @@ void ScreenHost::ToggleActivityMark() {
 }
 
 bool ScreenHost::PollInterface() {
+    if (!watched) return false;
     gfx::GraphicsContext& context = screen_.Context();
     // The mark blinks twice a second; a look at the clock every few units is plenty.
     if ((++polls_ & 15) == 1) {
@@ -248,17 +255,20 @@ bool ScreenHost::PollInterface() {
 }
 
 void ScreenHost::DrawAutotroph(int x, int y, int frame) {
+    if (!drawing) return;
     const gfx::ImageSet& set = screen_.resources.bioSprites;
     gfx::DrawImageFrame(x - set.WidthWord() / 2, y - set.HeightWord(), frame, set, screen_.Frame());
 }
 
 void ScreenHost::DrawEgg(int x, int y, int frame, int colour) {
+    if (!drawing) return;
     screen_.resources.TintSprites(colour);
     const gfx::ImageSet& set = screen_.resources.tintedSprites;
     gfx::DrawImageFrame(x - set.WidthWord() / 2, y - set.HeightWord() / 2, frame, set, screen_.Frame());
 }
 
 void ScreenHost::DrawAnimal(const sim::AnimalLook& look) {
+    if (!drawing) return;
     screen_.resources.TintSprites(look.colour);
     gfx::Image& frame = screen_.Frame();
     geometry::DrawRotatedFrame(look.x, look.y, static_cast<float>(look.rotation), look.frame,
@@ -272,6 +282,7 @@ void ScreenHost::DrawAnimal(const sim::AnimalLook& look) {
 }
 
 void ScreenHost::ShowTypeError(int kind) {
+    if (!drawing) return;
     gfx::DrawText("TYPE ERROR " + std::to_string(kind), 0, 0, screen_.resources.panelFont, screen_.Frame());
 }
 
@@ -290,7 +301,9 @@ void ScreenHost::ClearGraph() {
     if (GraphRequested()) gfx::SnapshotScene(screen_.Context());
 }
 
-void ScreenHost::ShowPaused() { DrawPanelValues(screen_, world_, nullptr); }
+void ScreenHost::ShowPaused() {
+    if (drawing) DrawPanelValues(screen_, world_, nullptr);
+}
 
 void ScreenHost::PlotHistoryPoint(int x, int y, int colour) { gfx::PutPixel(x, y, colour, screen_.Scene()); }
 
@@ -298,9 +311,12 @@ void ScreenHost::PlotExtinction(int x) {
     gfx::DrawVLine(gfx::DrawMode::Solid, x, 0, kExtinctionColour, 0, 200, screen_.Scene());
 }
 
-void ScreenHost::ShowTurnTime(const sim::TurnTiming& timing) { DrawPanelValues(screen_, world_, &timing); }
+void ScreenHost::ShowTurnTime(const sim::TurnTiming& timing) {
+    if (drawing) DrawPanelValues(screen_, world_, &timing);
+}
 
 void ScreenHost::ShowStatistics(const sim::StatisticTexts& texts) {
+    if (!drawing) return;
     const gfx::Font& led = screen_.resources.panelFont;
     const int x = 28 * gfx::CharAdvance(screen_.resources.textFont);
     for (int k = 0; k < 4; ++k)
@@ -308,6 +324,10 @@ void ScreenHost::ShowStatistics(const sim::StatisticTexts& texts) {
 }
 
 void ScreenHost::ShowCounts() {
+    if (!drawing) {
+        for (int k = 1; k <= 3; ++k) world_.previousCounts[k] = world_.kindCounts[k];
+        return;
+    }
     gfx::Image& frame = screen_.Frame();
     const gfx::Font& font = screen_.resources.panelFont;
     for (int k = 1; k <= 3; ++k)

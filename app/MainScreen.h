@@ -53,6 +53,8 @@ void DrawMainScreen(Screen& screen);
 void DrawPanelValues(Screen& screen, sim::World& world, const sim::TurnTiming* timing);
 // The share of each animal phase in per mille; clears the phase timers.
 void DrawPhaseShares(Screen& screen, sim::World& world);
+// Clears the phase timers as DrawPhaseShares does, for a turn that is not drawn.
+void ClearPhaseTimes(sim::World& world);
 
 // The panel button under the pointer, shown pressed in the frame and presented; -1 for none.
 int PressPanelButton(Screen& screen);
@@ -99,6 +101,11 @@ public:
     void ShowCounts() override;
 
     Command command = Command::None;  // the command of the current pass
+    // Whether the turn under way is drawn. A turn not drawn keeps only what the next drawn one
+    // shows of it: the counts its arrows compare with.
+    bool drawing = true;
+    // Whether anybody watches: unwatched, there is no pointer to follow and no click to heed.
+    bool watched = true;
 
 private:
     void ToggleActivityMark();

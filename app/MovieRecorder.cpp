@@ -41,6 +41,12 @@ void MovieRecorder::Record(const sim::World& world) {
     movie_->AddFrame(frame.Pixels(), palette);
 }
 
+bool MovieRecorder::TakesNextTurn(const sim::World& world) const {
+    if (world.Paused()) return false;
+    const std::int64_t next = world.turn >= sim::kTurnLimit ? 0 : world.turn + 1;
+    return next % every_ == 0;
+}
+
 void MovieRecorder::Finish() { movie_->Finish(); }
 
 }  // namespace app

@@ -30,6 +30,9 @@ public:
     void Start(const sim::World& world) override { lastTurn_ = world.turn; }
     // Takes the turn when it is due (once, however long the world stays paused there).
     void Record(const sim::World& world) override;
+    // Whether the next pass ends on a turn that is taken: a run that shows nothing but its movie
+    // draws only those.
+    bool TakesNextTurn(const sim::World& world) const;
     // Writes what the encoder holds back and closes the movie; throws movie::MovieError.
     void Finish();
 

@@ -105,17 +105,31 @@ bool SelectWorld(Screen& screen, WorldSession& session, ScreenHost& host, const 
 }
 
 // The main screen's steps of a pass: the command read from the keyboard or a click, carried out
-// after the save, and the frame shown.
+// after the save, and the frame shown. With `onlyFor`, nobody watches and nothing else needs the
+// picture: only the turns that movie takes are drawn (the world view; a graph view is drawn
+// every turn, as its picture grows from one to the next).
 class ScreenFrontEnd : public PassFrontEnd {
 public:
-    ScreenFrontEnd(Screen& screen, WorldSession& session, ScreenHost& host)
-        : screen_(screen), session_(session), host_(host) {}
+    ScreenFrontEnd(Screen& screen, WorldSession& session, ScreenHost& host, const MovieRecorder* onlyFor)
+        : screen_(screen), session_(session), host_(host), onlyFor_(onlyFor) {
+        if (onlyFor_) host_.watched = false;
+    }
+
+    bool MayRunTurn() override {
+        if (onlyFor_) {
+            const sim::World& world = session_.World();
+            host_.drawing = world.InGraphView() || onlyFor_->TakesNextTurn(world);
+        }
+        return true;
+    }
 
     void AfterTurn(bool stopped) override {
         gfx::GraphicsContext& context = screen_.Context();
         if (!stopped) host_.command = CommandForKey(gfx::MachineOf(context).ReadKey());
         if (context.leftButton != 0) DispatchClick(screen_, session_, host_, editorSelection_);
-        if (!session_.World().Paused()) DrawPhaseShares(screen_, session_.World());
+        if (session_.World().Paused()) return;
+        if (host_.drawing) DrawPhaseShares(screen_, session_.World());
+        else ClearPhaseTimes(session_.World());
     }
 
     bool AfterSave() override {
@@ -124,7 +138,7 @@ public:
         // The help ends on the world view's picture: in the graph view the graph comes back at the
         // end of the next turn, as the graph view command brings it, not only at the next tenth turn.
         if (host_.command == Command::Help && world.InGraphView()) host_.command = Command::GraphView;
-        screen_.Present();
+        if (host_.watched) screen_.Present();
         platform::Machine& machine = gfx::MachineOf(screen_.Context());
         // A paused world only redraws itself: in a window, no need to do so faster than the screen.
         if (world.Paused()) machine.Idle();
@@ -135,6 +149,7 @@ private:
     Screen& screen_;
     WorldSession& session_;
     ScreenHost& host_;
+    const MovieRecorder* onlyFor_;
     EditorSelection editorSelection_;
 };
 
@@ -172,7 +187,7 @@ int RunProgram(const Options& options, const std::vector<PassDuty*>& duties, Mov
     }
 
     ScreenHost host(screen, world, session.Dir());
-    ScreenFrontEnd frontEnd(screen, session, host);
+    ScreenFrontEnd frontEnd(screen, session, host, options.Batch() && options.shot.empty() ? movie : nullptr);
     int status = 0;
     bool worldOpen = false;
     try {

@@ -33,6 +33,20 @@ void BM_FrameOf3600Units(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameOf3600Units)->Unit(benchmark::kMillisecond);
 
+// The same turn drawn where nobody watches (a headless run's movie frame): no poll, nothing shown.
+void BM_DrawnTurnOf3600UnitsUnwatched(benchmark::State& state) {
+    Evolved copy = EvolvedWorld();
+    copy.world.brains = &copy.brains;
+    ScreenFixture f;
+    app::ScreenHost host(f.screen, copy.world, std::filesystem::temp_directory_path());
+    host.watched = false;
+    for (auto _ : state) {
+        sim::RunTurn(copy.world, host);
+        sim::AdvanceTurnNumber(copy.world);
+    }
+}
+BENCHMARK(BM_DrawnTurnOf3600UnitsUnwatched)->Unit(benchmark::kMillisecond);
+
 // The same turns without a screen: the difference is what drawing and polling cost.
 void BM_TurnOf3600UnitsWithoutScreen(benchmark::State& state) {
     Evolved copy = EvolvedWorld();

@@ -51,21 +51,20 @@ std::string DifferencesOutsidePhaseShares(const RgbPicture& a, const RgbPicture&
     return differences;
 }
 
-// Each GIF frame is the picture --shot writes after that many turns: exactly so for the last turn
-// of the run, and for earlier turns in runs that stop there (but for the phase shares). The world
-// files are those of the same run without a movie.
+// Each GIF frame is the picture --shot writes after that many turns (but for the phase shares),
+// though a run that shows nothing but its movie draws only the turns it takes: what a turn not
+// drawn leaves to the next drawn one (the counts it compares with, the sprites' tint) is kept.
+// The world files are those of the same run without a movie.
 TEST(MovieRun, GifFramesAreTheShotsOfTheirTurns) {
     TestDir filmed, plain;
     std::string out;
-    ASSERT_EQ(RunTerravox(filmed, std::string(kWorld) + " --turns 30 --movie m.gif --movie-every 10 --shot s.png", &out), 0)
-        << out;
+    ASSERT_EQ(RunTerravox(filmed, std::string(kWorld) + " --turns 30 --movie m.gif --movie-every 10", &out), 0) << out;
     ASSERT_EQ(RunTerravox(plain, std::string(kWorld) + " --turns 30", &out), 0) << out;
     for (const char* name : kWorldFiles) EXPECT_EQ(ReadFile(filmed / name), ReadFile(plain / name)) << name;
     const DecodedMovie decoded = testing_support::DecodeGif(filmed / "m.gif");
     ASSERT_EQ(decoded.error, "");
     ASSERT_EQ(decoded.frames.size(), 3u);
-    EXPECT_TRUE(decoded.frames[2].rgb == ShotPicture(filmed / "s.png", 1).rgb);
-    for (int turns : {10, 20}) {
+    for (int turns : {10, 20, 30}) {
         TestDir shot;
         ASSERT_EQ(RunTerravox(shot, std::string(kWorld) + " --turns " + std::to_string(turns) + " --shot s.png", &out), 0)
             << out;
