@@ -19,35 +19,17 @@
 #include "lab/RunLog.h"
 #include "app/WorldFiles.h"
 #include "platform/Png.h"
+#include "RunTerravox.h"
 #include "TestDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Outcome;
 using testing_support::ReadFile;
+using testing_support::Terravox;
 using testing_support::TestDir;
 using testing_support::WriteFile;
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// The program started in `cwd` with a shell command line of arguments.
-Outcome Terravox(const fs::path& cwd, const std::string& args) {
-    const fs::path outFile = cwd / ".stdout", errFile = cwd / ".stderr";
-    const std::string command = "cd '" + cwd.string() + "' && '" TERRAVOX_BINARY "' " + args + " >'" +
-                                outFile.string() + "' 2>'" + errFile.string() + "'";
-    const int raw = std::system(command.c_str());
-    Outcome r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = ReadFile(outFile);
-    r.err = ReadFile(errFile);
-    fs::remove(outFile);
-    fs::remove(errFile);
-    return r;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -20,21 +20,16 @@
 
 #include "app/WorldFiles.h"
 #include "sim/Random.h"
+#include "RunTerravox.h"
 #include "TestDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Outcome;
 using testing_support::ReadFile;
 using testing_support::TestDir;
 using testing_support::WriteFile;
-
-struct Outcome {
-    bool exited = false;
-    int status = -1;  // exit status, or the signal that ended it
-    bool hung = false;
-    std::string err;
-};
 
 struct Launch {
     std::vector<std::string> prefix;   // e.g. strace and its options
@@ -71,7 +66,7 @@ const std::string& ProgramForNobody() {
 constexpr int kCannotDropRoot = 123;
 constexpr int kCannotStart = 124;
 
-Outcome RunTerravox(const TestDir& dir, const std::string& args, const Launch& launch = {}) {
+Outcome LaunchTerravox(const TestDir& dir, const std::string& args, const Launch& launch = {}) {
     std::vector<std::string> argv = launch.prefix;
     const bool dropRoot = launch.asNobody && ::geteuid() == 0;
     argv.push_back(dropRoot && !ProgramForNobody().empty() ? ProgramForNobody() : std::string(TERRAVOX_BINARY));
@@ -132,16 +127,10 @@ Outcome RunTerravox(const TestDir& dir, const std::string& args, const Launch& l
         }
         std::this_thread::sleep_for(std::chrono::microseconds(launch.killAfterMicroseconds >= 0 && !killed ? 100 : 2000));
     }
-    o.exited = WIFEXITED(raw);
-    o.status = o.exited ? WEXITSTATUS(raw) : WTERMSIG(raw);
+    testing_support::SetEnd(o, raw);
     o.err = ReadFile(errFile);
     fs::remove(errFile);
     return o;
-}
-
-std::string Describe(const Outcome& o) {
-    return (o.hung ? "hung; " : "") + std::string(o.exited ? "status " : "signal ") + std::to_string(o.status) +
-           "; stderr: " + o.err;
 }
 
 long TurnOf(const TestDir& dir) { return std::stol(ReadFile(dir / app::kEnvironFile)); }
@@ -177,8 +166,8 @@ void ExpectNextStartContinues(const TestDir& dir, long minimumTurn) {
     if (stored) {
         EXPECT_GE(before, minimumTurn);
     }
-    const Outcome next = RunTerravox(dir, "--headless --turns 3 --seed 4");
-    ASSERT_TRUE(next.exited && next.status == 0 && next.err.empty()) << Describe(next);
+    const Outcome next = LaunchTerravox(dir, "--headless --turns 3 --seed 4");
+    ASSERT_TRUE(next.exited && next.status == 0 && next.err.empty()) << next.Describe();
     EXPECT_EQ(TurnOf(dir), before + 3) << (stored ? "continued" : "started afresh");
 }
 
@@ -203,7 +192,7 @@ int KillAtSystemCalls(bool stored) {
             SCOPED_TRACE(call + " #" + std::to_string(when));
             TestDir dir;
             if (stored) {
-                EXPECT_EQ(RunTerravox(dir, "--headless --units 80 --turns 5 --seed 3").status, 0);
+                EXPECT_EQ(LaunchTerravox(dir, "--headless --units 80 --turns 5 --seed 3").status, 0);
             }
             Launch strace;
             strace.prefix = {"strace", "-f", "-o", "/dev/null", "-e", "trace=" + call, "-e",
@@ -214,9 +203,9 @@ int KillAtSystemCalls(bool stored) {
                     strace.prefix.push_back(app::SpareFile(fs::path(".") / name).string());
                 }
             }
-            const Outcome killed = RunTerravox(dir, "--headless --units 80 --turns 12 --seed 3", strace);
+            const Outcome killed = LaunchTerravox(dir, "--headless --units 80 --turns 12 --seed 3", strace);
             EXPECT_FALSE(killed.hung);
-            EXPECT_FALSE(killed.exited) << "the run passed its kill point: " << Describe(killed);
+            EXPECT_FALSE(killed.exited) << "the run passed its kill point: " << killed.Describe();
             ExpectWhole(dir);
             if (!app::WorldExists(dir.path())) ++freshStarts;
             ExpectNextStartContinues(dir, stored ? 5 : 0);
@@ -241,14 +230,14 @@ TEST(Faults, KillAtSystemCallsOfAStoredWorld) {
 TEST(Faults, KillAtRandomMoments) {
     sim::Random random(11);
     TestDir dir;
-    ASSERT_EQ(RunTerravox(dir, "--headless --units 600 --turns 20 --seed 8").status, 0);
+    ASSERT_EQ(LaunchTerravox(dir, "--headless --units 600 --turns 20 --seed 8").status, 0);
     for (int round = 0; round < 25; ++round) {
         SCOPED_TRACE(round);
         const long turn = TurnOf(dir);
         Launch launch;
         launch.killAfterMicroseconds = 2000 + random.Below(60000);
-        const Outcome killed = RunTerravox(dir, "--headless --seed " + std::to_string(round), launch);
-        ASSERT_FALSE(killed.exited) << Describe(killed);
+        const Outcome killed = LaunchTerravox(dir, "--headless --seed " + std::to_string(round), launch);
+        ASSERT_FALSE(killed.exited) << killed.Describe();
         ASSERT_TRUE(app::WorldExists(dir.path()));
         ExpectWhole(dir);
         EXPECT_GE(TurnOf(dir), turn);
@@ -278,13 +267,13 @@ TEST(Faults, RefusedWriteIsOneLineAndTheWorldStays) {
         for (const bool stored : {false, true}) {
             TestDir dir;
             if (stored) {
-                ASSERT_EQ(RunTerravox(dir, "--headless --units 3600 --turns 2 --seed 1").status, 0);
+                ASSERT_EQ(LaunchTerravox(dir, "--headless --units 3600 --turns 2 --seed 1").status, 0);
             }
             Launch limited;
             limited.fileSizeLimit = c.limit;
-            const Outcome o = RunTerravox(dir, "--headless --units 3600 --turns 400 --seed 1", limited);
-            ASSERT_TRUE(o.exited) << Describe(o);
-            EXPECT_EQ(o.status, 1) << Describe(o);
+            const Outcome o = LaunchTerravox(dir, "--headless --units 3600 --turns 400 --seed 1", limited);
+            ASSERT_TRUE(o.exited) << o.Describe();
+            EXPECT_EQ(o.status, 1) << o.Describe();
             EXPECT_TRUE(std::regex_match(o.err, std::regex(std::string("terravox: ") + c.message + ": File too large\n")))
                 << o.err;
             ExpectWhole(dir);
@@ -300,7 +289,7 @@ TEST(Faults, OddFilesAreRefusedAtOnceAndChangeNothing) {
         for (const bool fifo : {true, false}) {
             SCOPED_TRACE(std::string(name) + (fifo ? " as a FIFO" : " as a link to /dev/zero"));
             TestDir dir;
-            ASSERT_EQ(RunTerravox(dir, "--headless --units 120 --turns 3 --seed 2").status, 0);
+            ASSERT_EQ(LaunchTerravox(dir, "--headless --units 120 --turns 3 --seed 2").status, 0);
             fs::remove(dir / name);
             if (fifo) {
                 ASSERT_EQ(::mkfifo((dir / name).c_str(), 0644), 0);
@@ -310,9 +299,9 @@ TEST(Faults, OddFilesAreRefusedAtOnceAndChangeNothing) {
             const auto before = Contents(dir);
             Launch launch;
             launch.timeoutSeconds = 20;
-            const Outcome o = RunTerravox(dir, "--headless --turns 3", launch);
+            const Outcome o = LaunchTerravox(dir, "--headless --turns 3", launch);
             ASSERT_FALSE(o.hung);
-            EXPECT_TRUE(o.exited && o.status == 1) << Describe(o);
+            EXPECT_TRUE(o.exited && o.status == 1) << o.Describe();
             EXPECT_EQ(o.err, std::string("terravox: ") + name + ": not a regular file\n");
             EXPECT_EQ(Contents(dir), before);
         }
@@ -326,18 +315,18 @@ TEST(Faults, FolderThatCannotTakeTheSavesIsRefusedFirst) {
         SCOPED_TRACE(stored ? "stored world" : "new world");
         TestDir dir;
         if (stored) {
-                ASSERT_EQ(RunTerravox(dir, "--headless --units 120 --turns 3 --seed 2").status, 0);
+                ASSERT_EQ(LaunchTerravox(dir, "--headless --units 120 --turns 3 --seed 2").status, 0);
             }
         for (const auto& entry : fs::directory_iterator(dir.path())) ::chmod(entry.path().c_str(), 0666);
         ::chmod(dir.path().c_str(), 0555);
         const auto before = Contents(dir);
         Launch nobody;
         nobody.asNobody = true;
-        const Outcome o = RunTerravox(dir, "--headless --units 120 --turns 3 --seed 5", nobody);
+        const Outcome o = LaunchTerravox(dir, "--headless --units 120 --turns 3 --seed 5", nobody);
         ::chmod(dir.path().c_str(), 0755);
         if (o.exited && o.status == kCannotDropRoot) GTEST_SKIP() << "cannot drop root";
         if (o.exited && o.status == kCannotStart) GTEST_SKIP() << "the user nobody cannot start the program";
-        EXPECT_TRUE(o.exited && o.status == 1) << Describe(o);
+        EXPECT_TRUE(o.exited && o.status == 1) << o.Describe();
         EXPECT_EQ(o.err, "terravox: ENVIRON.DAT.spare: cannot create: Permission denied\n");
         EXPECT_EQ(Contents(dir), before);
     }
@@ -347,18 +336,18 @@ TEST(Faults, FolderThatCannotTakeTheSavesIsRefusedFirst) {
 // them would save them, on every turn.
 TEST(Faults, ReadOnlyWorldFilesAreSavedTurnAfterTurn) {
     TestDir dir;
-    ASSERT_EQ(RunTerravox(dir, "--headless --units 120 --turns 3 --seed 2").status, 0);
+    ASSERT_EQ(LaunchTerravox(dir, "--headless --units 120 --turns 3 --seed 2").status, 0);
     for (const char* name : {app::kEnvironFile, app::kBiostatFile, app::kHistoryFile})
         ::chmod((dir / name).c_str(), 0444);
     ::chmod((dir / app::kBrainsFile).c_str(), 0666);  // written in place: it must stay writable
     ::chmod(dir.path().c_str(), 0777);
     Launch nobody;
     nobody.asNobody = true;
-    const Outcome o = RunTerravox(dir, "--headless --turns 12 --seed 5", nobody);
+    const Outcome o = LaunchTerravox(dir, "--headless --turns 12 --seed 5", nobody);
     ::chmod(dir.path().c_str(), 0755);
     if (o.exited && o.status == kCannotDropRoot) GTEST_SKIP() << "cannot drop root";
     if (o.exited && o.status == kCannotStart) GTEST_SKIP() << "the user nobody cannot start the program";
-    EXPECT_TRUE(o.exited && o.status == 0 && o.err.empty()) << Describe(o);
+    EXPECT_TRUE(o.exited && o.status == 0 && o.err.empty()) << o.Describe();
     EXPECT_EQ(TurnOf(dir), 15);
 }
 
@@ -370,7 +359,7 @@ TEST(Faults, SignalDuringStartUpEndsTheRunCleanly) {
             SCOPED_TRACE(std::string(signal) + (stored ? " while a stored world opens" : " while a new world is made"));
             TestDir dir;
             if (stored) {
-                ASSERT_EQ(RunTerravox(dir, "--headless --units 120 --turns 3 --seed 2").status, 0);
+                ASSERT_EQ(LaunchTerravox(dir, "--headless --units 120 --turns 3 --seed 2").status, 0);
             }
             const auto before = Contents(dir);
             // Set-up of a new world removes the mark of an old one first; a stored world reserves
@@ -379,8 +368,8 @@ TEST(Faults, SignalDuringStartUpEndsTheRunCleanly) {
             Launch strace;
             strace.prefix = {"strace", "-f", "-o", "/dev/null", "-e", "trace=" + call, "-e",
                              "inject=" + call + ":signal=" + signal + ":when=1"};
-            const Outcome o = RunTerravox(dir, "--headless --units 120 --turns 50 --seed 2", strace);
-            EXPECT_TRUE(o.exited && o.status == 0 && o.err.empty()) << Describe(o);
+            const Outcome o = LaunchTerravox(dir, "--headless --units 120 --turns 50 --seed 2", strace);
+            EXPECT_TRUE(o.exited && o.status == 0 && o.err.empty()) << o.Describe();
             if (stored) {
                 EXPECT_EQ(Contents(dir), before);
             }

@@ -8,101 +8,87 @@
 #include <thread>
 
 #include "app/WorldFiles.h"
+#include "RunTerravox.h"
 #include "TestDir.h"
 
 namespace {
 
+using testing_support::Outcome;
 using testing_support::ReadFile;
+using testing_support::Terravox;
 using testing_support::TestDir;
 using testing_support::WriteFile;
 
-struct Result {
-    int status = -1;
-    std::string err;
-};
-
-Result RunTerravox(const TestDir& dir, const std::string& args) {
-    const std::string errFile = (dir / "stderr.txt").string();
-    const std::string command =
-        "cd '" + dir.path().string() + "' && '" TERRAVOX_BINARY "' " + args + " >/dev/null 2>'" + errFile + "'";
-    const int raw = std::system(command.c_str());
-    Result r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.err = ReadFile(errFile);
-    std::filesystem::remove(errFile);
-    return r;
-}
-
-std::string Environ(const TestDir& dir) { return ReadFile(dir / app::kEnvironFile); }
+std::string EnvironText(const TestDir& dir) { return ReadFile(dir / app::kEnvironFile); }
 
 TEST(Headless, NewWorldRunsAndSavesItsFiles) {
     TestDir dir;
-    const Result r = RunTerravox(dir, "--headless --units 80 --turns 12 --seed 9");
+    const Outcome r = Terravox(dir.path(), "--headless --units 80 --turns 12 --seed 9");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.err.empty()) << "no progress line when stderr is not a terminal: " << r.err;
     EXPECT_EQ(std::filesystem::file_size(dir / app::kBiostatFile), 81u * 9);
     EXPECT_EQ(std::filesystem::file_size(dir / app::kHistoryFile), 15306u);
-    EXPECT_EQ(Environ(dir), " 12 \r\n 1 \r\n 80 \r\n-1 \r\n 7 \r\n");
+    EXPECT_EQ(EnvironText(dir), " 12 \r\n 1 \r\n 80 \r\n-1 \r\n 7 \r\n");
     EXPECT_EQ(std::filesystem::file_size(dir / app::kBrainsFile) % 4608, 0u);
     EXPECT_FALSE(std::filesystem::exists(dir / app::kQuitFile));
 }
 
 TEST(Headless, SameSeedSameWorld) {
     TestDir a, b;
-    ASSERT_EQ(RunTerravox(a, "--headless --units 150 --turns 40 --seed 77").status, 0);
-    ASSERT_EQ(RunTerravox(b, "--headless --units 150 --turns 40 --seed 77").status, 0);
+    ASSERT_EQ(Terravox(a.path(), "--headless --units 150 --turns 40 --seed 77").status, 0);
+    ASSERT_EQ(Terravox(b.path(), "--headless --units 150 --turns 40 --seed 77").status, 0);
     for (const char* name : {app::kBrainsFile, app::kBiostatFile, app::kEnvironFile, app::kHistoryFile})
         EXPECT_EQ(ReadFile(a / name), ReadFile(b / name)) << name;
 }
 
 TEST(Headless, StoredWorldContinuesAndPausedOneResumes) {
     TestDir dir;
-    ASSERT_EQ(RunTerravox(dir, "--headless --units 100 --turns 5 --seed 1").status, 0);
-    std::string env = Environ(dir);
+    ASSERT_EQ(Terravox(dir.path(), "--headless --units 100 --turns 5 --seed 1").status, 0);
+    std::string env = EnvironText(dir);
     env.replace(env.find("-1 \r\n"), 5, " 2 \r\n");  // paused when it was left
     WriteFile(dir / app::kEnvironFile, env);
-    ASSERT_EQ(RunTerravox(dir, "--headless --turns 3 --seed 2").status, 0);
-    EXPECT_EQ(Environ(dir).substr(0, 5), " 8 \r\n");
-    EXPECT_NE(Environ(dir).find(" 100 \r\n-1 \r\n"), std::string::npos) << Environ(dir);
+    ASSERT_EQ(Terravox(dir.path(), "--headless --turns 3 --seed 2").status, 0);
+    EXPECT_EQ(EnvironText(dir).substr(0, 5), " 8 \r\n");
+    EXPECT_NE(EnvironText(dir).find(" 100 \r\n-1 \r\n"), std::string::npos) << EnvironText(dir);
 }
 
 TEST(Headless, BrainsWithoutTheOtherFilesIsReplacedByANewWorld) {
     TestDir dir;
     WriteFile(dir / app::kBrainsFile, std::string(10000, 'x'));
-    ASSERT_EQ(RunTerravox(dir, "--headless --units 80 --turns 1 --seed 3").status, 0);
-    EXPECT_EQ(Environ(dir).substr(0, 4), " 1 \r");
+    ASSERT_EQ(Terravox(dir.path(), "--headless --units 80 --turns 1 --seed 3").status, 0);
+    EXPECT_EQ(EnvironText(dir).substr(0, 4), " 1 \r");
     EXPECT_EQ(std::filesystem::file_size(dir / app::kBrainsFile) % 4608, 0u);
 }
 
 TEST(Headless, DamagedWorldStopsWithOneLineAndChangesNothing) {
     TestDir dir;
-    ASSERT_EQ(RunTerravox(dir, "--headless --units 80 --turns 3 --seed 3").status, 0);
+    ASSERT_EQ(Terravox(dir.path(), "--headless --units 80 --turns 3 --seed 3").status, 0);
     WriteFile(dir / app::kHistoryFile, std::string(100, '\0'));
     const std::string brains = ReadFile(dir / app::kBrainsFile);
     const std::string biostat = ReadFile(dir / app::kBiostatFile);
-    const std::string environ = Environ(dir);
-    const Result r = RunTerravox(dir, "--headless --turns 3");
+    const std::string environ = EnvironText(dir);
+    const Outcome r = Terravox(dir.path(), "--headless --turns 3");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("HISTORY.DAT"), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(ReadFile(dir / app::kBrainsFile), brains);
     EXPECT_EQ(ReadFile(dir / app::kBiostatFile), biostat);
-    EXPECT_EQ(Environ(dir), environ);
+    EXPECT_EQ(EnvironText(dir), environ);
     EXPECT_EQ(std::filesystem::file_size(dir / app::kHistoryFile), 100u);
 }
 
 TEST(Headless, WrongOptionExitsWithStatus2) {
     TestDir dir;
-    const Result r = RunTerravox(dir, "--headless --turns lots");
+    const Outcome r = Terravox(dir.path(), "--headless --turns lots");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("--turns"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir / app::kBrainsFile));
-    EXPECT_EQ(RunTerravox(dir, "--help").status, 0);
+    EXPECT_EQ(Terravox(dir.path(), "--help").status, 0);
 }
 
 TEST(Headless, RamDiskModeLeavesQuitMarkerOnExit) {
     TestDir dir;
-    ASSERT_EQ(RunTerravox(dir, "--headless --units 80 --turns 2 --seed 1 rdmode").status, 0);
+    ASSERT_EQ(Terravox(dir.path(), "--headless --units 80 --turns 2 --seed 1 rdmode").status, 0);
     EXPECT_TRUE(std::filesystem::exists(dir / app::kQuitFile));
     EXPECT_EQ(std::filesystem::file_size(dir / app::kQuitFile), 0u);
 }
@@ -128,7 +114,7 @@ TEST(Headless, SignalFinishesThePassAndSaves) {
     EXPECT_EQ(std::filesystem::file_size(dir / app::kBiostatFile), 401u * 9);
     EXPECT_EQ(std::filesystem::file_size(dir / app::kHistoryFile), 15306u);
     // The world it left continues.
-    const Result r = RunTerravox(dir, "--headless --turns 2");
+    const Outcome r = Terravox(dir.path(), "--headless --turns 2");
     EXPECT_EQ(r.status, 0) << r.err;
 }
 

@@ -13,39 +13,19 @@
 #include <thread>
 
 #include "app/WorldFiles.h"
+#include "RunTerravox.h"
 #include "TestDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::FolderFiles;
+using testing_support::Outcome;
 using testing_support::ReadFile;
+using testing_support::Shell;
+using testing_support::Terravox;
 using testing_support::TestDir;
 using testing_support::WriteFile;
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome Shell(const std::string& command, const fs::path& cwd) {
-    const fs::path outFile = cwd / ".stdout", errFile = cwd / ".stderr";
-    const std::string line = "cd '" + cwd.string() + "' && " + command + " >'" + outFile.string() + "' 2>'" +
-                             errFile.string() + "'";
-    const int raw = std::system(line.c_str());
-    Outcome r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = ReadFile(outFile);
-    r.err = ReadFile(errFile);
-    fs::remove(outFile);
-    fs::remove(errFile);
-    return r;
-}
-
-Outcome Terravox(const fs::path& cwd, const std::string& args) {
-    return Shell("'" TERRAVOX_BINARY "' " + args, cwd);
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -20,31 +20,17 @@
 
 #include "lab/RunLog.h"
 #include "app/WorldFiles.h"
+#include "RunTerravox.h"
 #include "TestDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Outcome;
 using testing_support::ReadFile;
+using testing_support::Terravox;
 using testing_support::TestDir;
 using testing_support::WriteFile;
-
-struct Outcome {
-    int status = -1;
-    std::string err;
-};
-
-// Runs the program from cwd as a shell would; its messages are kept outside the folder, so that
-// the folder holds only what the program made.
-Outcome Terravox(const fs::path& cwd, const std::string& args) {
-    const fs::path errFile = fs::temp_directory_path() / ("terravox-oneworld-" + std::to_string(::getpid()) + ".err");
-    const std::string command = "cd '" + cwd.string() + "' && '" TERRAVOX_BINARY "' " + args + " >/dev/null 2>'" +
-                                errFile.string() + "'";
-    const int raw = std::system(command.c_str());
-    Outcome o{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(errFile)};
-    fs::remove(errFile);
-    return o;
-}
 
 // What a folder holds, links included (as the text they hold), so that a link made or followed shows.
 std::map<std::string, std::string> Contents(const fs::path& folder) {

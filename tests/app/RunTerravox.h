@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,44 @@
 #include "TestDir.h"
 
 namespace testing_support {
+
+// How a run ended and what it wrote.
+struct Outcome {
+    bool exited = false;
+    int status = -1;    // exit status, or the signal that ended it
+    bool hung = false;  // ended by its launcher when its time was up
+    std::string out;    // standard output
+    std::string err;    // standard error
+
+    std::string Describe() const {
+        return (hung ? "hung; " : "") + std::string(exited ? "status " : "signal ") + std::to_string(status) +
+               "; stderr: " + err;
+    }
+};
+
+inline void SetEnd(Outcome& o, int waitStatus) {
+    o.exited = WIFEXITED(waitStatus);
+    o.status = o.exited ? WEXITSTATUS(waitStatus) : WIFSIGNALED(waitStatus) ? WTERMSIG(waitStatus) : -1;
+}
+
+// A shell command line run in cwd. Its output is caught outside cwd, so that the folder holds only
+// what the command made.
+inline Outcome Shell(const std::string& command, const std::filesystem::path& cwd) {
+    const TestDir caught;
+    const std::filesystem::path outFile = caught / "out", errFile = caught / "err";
+    const std::string line = "cd '" + cwd.string() + "' && " + command + " >'" + outFile.string() + "' 2>'" +
+                             errFile.string() + "'";
+    Outcome o;
+    SetEnd(o, std::system(line.c_str()));
+    o.out = ReadFile(outFile);
+    o.err = ReadFile(errFile);
+    return o;
+}
+
+// The program started in cwd with a shell command line of arguments.
+inline Outcome Terravox(const std::filesystem::path& cwd, const std::string& args) {
+    return Shell("'" TERRAVOX_BINARY "' " + args, cwd);
+}
 
 // The exit status; out receives standard output and standard error together.
 inline int RunTerravox(const TestDir& dir, const std::string& args, std::string* out = nullptr) {
