@@ -74,6 +74,24 @@ std::uint8_t CheckByte(const std::uint8_t* record, std::size_t size) {
     return static_cast<std::uint8_t>(h ^ (h >> 8) ^ (h >> 16) ^ (h >> 24));
 }
 
+// Appends a record of `bytes` to the batch: kind, slot and turn, then what `fill` writes into the
+// rest (zero unless written), then the check byte.
+template <typename Fill>
+void AppendRecord(std::vector<std::uint8_t>& batch, std::uint8_t kind, std::size_t bytes, int slot, std::int32_t turn,
+                  Fill fill) {
+    const std::size_t at = batch.size();
+    batch.resize(at + bytes, 0);
+    std::uint8_t* r = batch.data() + at;
+    r[0] = kind;
+    Put16(r + 2, static_cast<std::uint32_t>(slot));
+    Put32(r + 4, static_cast<std::uint32_t>(turn));
+    fill(r);
+    r[1] = CheckByte(r, bytes);
+}
+void AppendRecord(std::vector<std::uint8_t>& batch, std::uint8_t kind, std::size_t bytes, int slot, std::int32_t turn) {
+    AppendRecord(batch, kind, bytes, slot, turn, [](std::uint8_t*) {});
+}
+
 std::vector<std::uint8_t> HeaderBytes(int maxUnit) {
     std::vector<std::uint8_t> h(kHeaderBytes, 0);
     std::memcpy(h.data(), kMagic, sizeof kMagic);
@@ -441,15 +459,10 @@ LineageTracker::LineageTracker(std::filesystem::path file, sim::World& world, in
         for (int i = 0; i < slots; ++i) {
             const auto& a = replay->alive[static_cast<std::size_t>(i)];
             if (a.id == 0) continue;
-            const std::size_t at = batch_.size();
-            batch_.resize(at + kEventBytes, 0);
-            std::uint8_t* r = batch_.data() + at;
-            r[0] = kLost;
-            Put16(r + 2, static_cast<std::uint32_t>(i));
-            Put32(r + 4, static_cast<std::uint32_t>(w));
-            Put32(r + 8, a.id);
-            Put32(r + 12, static_cast<std::uint32_t>(firstUntracked));
-            r[1] = CheckByte(r, kEventBytes);
+            AppendRecord(batch_, kLost, kEventBytes, i, w, [&](std::uint8_t* r) {
+                Put32(r + 8, a.id);
+                Put32(r + 12, static_cast<std::uint32_t>(firstUntracked));
+            });
         }
     }
     for (int i = 0; i < slots; ++i) {
@@ -458,10 +471,8 @@ LineageTracker::LineageTracker(std::filesystem::path file, sim::World& world, in
             continue;
         sim::BrainRecord record;
         world.ReadBrain(i, record);
-        Birth(Origin::Found, i, 0, 0, SpeciesFor(record.bytes.data(), 0), 0);
-        if (u.kind == sim::AdultAnimal) Put32(batch_.data() + batch_.size() - kBirthBytes + 12, kAdultWhenFound);
-        std::uint8_t* r = batch_.data() + batch_.size() - kBirthBytes;
-        r[1] = CheckByte(r, kBirthBytes);
+        Birth(Origin::Found, i, 0, 0, SpeciesFor(record.bytes.data(), 0), 0,
+              u.kind == sim::AdultAnimal ? kAdultWhenFound : 0);
         ++found;
     }
     if (gap)
@@ -515,16 +526,11 @@ std::uint32_t LineageTracker::NewSpecies(int slot, const std::uint8_t* record) {
     speciesBrain_.push_back(index);
     speciesAlive_.push_back(0);
 
-    const std::size_t at = batch_.size();
-    batch_.resize(at + kSpeciesBytes, 0);
-    std::uint8_t* r = batch_.data() + at;
-    r[0] = kSpecies;
-    Put16(r + 2, static_cast<std::uint32_t>(slot));
-    Put32(r + 4, static_cast<std::uint32_t>(world_.turn));
-    Put32(r + 8, species);
-    Put32(r + 12, lastId_ + 1);
-    std::memcpy(r + 16, record, sim::kBrainBytes);
-    r[1] = CheckByte(r, kSpeciesBytes);
+    AppendRecord(batch_, kSpecies, kSpeciesBytes, slot, world_.turn, [&](std::uint8_t* r) {
+        Put32(r + 8, species);
+        Put32(r + 12, lastId_ + 1);
+        std::memcpy(r + 16, record, sim::kBrainBytes);
+    });
     return species;
 }
 
@@ -548,7 +554,7 @@ std::uint32_t LineageTracker::SpeciesFor(const std::uint8_t* record, std::uint32
 }
 
 void LineageTracker::Birth(Origin origin, int slot, std::uint32_t mother, std::uint32_t mate, std::uint32_t species,
-                           std::uint32_t generation) {
+                           std::uint32_t generation, std::uint32_t aux) {
     if (species == 0) {
         sim::BrainRecord record;
         world_.ReadBrain(slot, record);
@@ -557,18 +563,14 @@ void LineageTracker::Birth(Origin origin, int slot, std::uint32_t mother, std::u
     const std::uint32_t id = ++lastId_;
     bySlot_[static_cast<std::size_t>(slot)] = Living{id, species, generation};
     Join(species);
-    const std::size_t at = batch_.size();
-    batch_.resize(at + kBirthBytes, 0);
-    std::uint8_t* r = batch_.data() + at;
-    r[0] = static_cast<std::uint8_t>(origin);
-    Put16(r + 2, static_cast<std::uint32_t>(slot));
-    Put32(r + 4, static_cast<std::uint32_t>(world_.turn));
-    Put32(r + 8, id);
-    Put32(r + 16, mother);
-    Put32(r + 20, mate);
-    Put32(r + 24, species);
-    Put32(r + 28, generation);
-    r[1] = CheckByte(r, kBirthBytes);
+    AppendRecord(batch_, static_cast<std::uint8_t>(origin), kBirthBytes, slot, world_.turn, [&](std::uint8_t* r) {
+        Put32(r + 8, id);
+        Put32(r + 12, aux);
+        Put32(r + 16, mother);
+        Put32(r + 20, mate);
+        Put32(r + 24, species);
+        Put32(r + 28, generation);
+    });
 }
 
 void LineageTracker::EggLaid(int slot, int layer, int mate, const std::uint8_t* record) {
@@ -587,66 +589,38 @@ void LineageTracker::FounderEgg(int slot, const std::uint8_t* record) {
 void LineageTracker::Implanted(int slot, const std::uint8_t* record, const std::string& fromFile) {
     const std::uint32_t species = SpeciesFor(record, 0);
     Birth(Origin::Implanted, slot, 0, 0, species != 0 ? species : NewSpecies(slot, record), 0);
-    const std::size_t at = batch_.size();
-    batch_.resize(at + kNameBytes, 0);
-    std::uint8_t* r = batch_.data() + at;
     const std::string name = fromFile.substr(0, kLongestName);
-    r[0] = kName;
-    Put16(r + 2, static_cast<std::uint32_t>(slot));
-    Put32(r + 4, static_cast<std::uint32_t>(world_.turn));
-    Put32(r + 8, lastId_);
-    Put32(r + 12, static_cast<std::uint32_t>(name.size()));
-    std::memcpy(r + 16, name.data(), name.size());
-    r[1] = CheckByte(r, kNameBytes);
+    AppendRecord(batch_, kName, kNameBytes, slot, world_.turn, [&](std::uint8_t* r) {
+        Put32(r + 8, lastId_);
+        Put32(r + 12, static_cast<std::uint32_t>(name.size()));
+        std::memcpy(r + 16, name.data(), name.size());
+    });
     MarkBetweenPasses();
     Flush();
 }
 
-void LineageTracker::MarkBetweenPasses() {
-    const std::size_t at = batch_.size();
-    batch_.resize(at + kEventBytes, 0);
-    std::uint8_t* r = batch_.data() + at;
-    r[0] = kBetweenPasses;
-    Put32(r + 4, static_cast<std::uint32_t>(world_.turn));
-    r[1] = CheckByte(r, kEventBytes);
+void LineageTracker::MarkBetweenPasses() { AppendRecord(batch_, kBetweenPasses, kEventBytes, 0, world_.turn); }
+
+void LineageTracker::UnitEvent(std::uint8_t kind, int slot, std::uint32_t id) {
+    AppendRecord(batch_, kind, kEventBytes, slot, world_.turn, [&](std::uint8_t* r) { Put32(r + 8, id); });
 }
 
 void LineageTracker::Hatched(int slot) {
     const Living& a = bySlot_[static_cast<std::size_t>(slot)];
-    if (a.id == 0) return;
-    const std::size_t at = batch_.size();
-    batch_.resize(at + kEventBytes, 0);
-    std::uint8_t* r = batch_.data() + at;
-    r[0] = kHatch;
-    Put16(r + 2, static_cast<std::uint32_t>(slot));
-    Put32(r + 4, static_cast<std::uint32_t>(world_.turn));
-    Put32(r + 8, a.id);
-    r[1] = CheckByte(r, kEventBytes);
+    if (a.id != 0) UnitEvent(kHatch, slot, a.id);
 }
 
 void LineageTracker::Died(int slot) {
     Living& a = bySlot_[static_cast<std::size_t>(slot)];
     if (a.id == 0) return;
-    const std::size_t at = batch_.size();
-    batch_.resize(at + kEventBytes, 0);
-    std::uint8_t* r = batch_.data() + at;
-    r[0] = kDeath;
-    Put16(r + 2, static_cast<std::uint32_t>(slot));
-    Put32(r + 4, static_cast<std::uint32_t>(world_.turn));
-    Put32(r + 8, a.id);
-    r[1] = CheckByte(r, kEventBytes);
+    UnitEvent(kDeath, slot, a.id);
     Leave(a.species);
     a = Living{};
 }
 
 void LineageTracker::EndPass() {
     if (world_.Paused()) return;
-    if (batch_.empty()) {
-        batch_.resize(kEventBytes, 0);
-        batch_[0] = kPass;
-        Put32(batch_.data() + 4, static_cast<std::uint32_t>(world_.turn));
-        batch_[1] = CheckByte(batch_.data(), kEventBytes);
-    }
+    if (batch_.empty()) AppendRecord(batch_, kPass, kEventBytes, 0, world_.turn);
     Flush();
 }
 

@@ -107,8 +107,11 @@ private:
         std::uint32_t generation = 0;
     };
 
+    // aux: kAdultWhenFound for an adult found untracked, else 0.
     void Birth(Origin origin, int slot, std::uint32_t mother, std::uint32_t mate, std::uint32_t species,
-               std::uint32_t generation);
+               std::uint32_t generation, std::uint32_t aux = 0);
+    // A hatching or a death.
+    void UnitEvent(std::uint8_t kind, int slot, std::uint32_t id);
     std::uint32_t SpeciesFor(const std::uint8_t* record, std::uint32_t motherSpecies);
     std::uint32_t NewSpecies(int slot, const std::uint8_t* record);
     void Join(std::uint32_t species);
