@@ -12,8 +12,11 @@
 namespace platform {
 namespace {
 
-// Each case runs in a child of its own: the handlers are the process's for good once installed.
+// The signal handlers, once installed, are the process's for good, and a forked child would inherit
+// what earlier tests of this binary did to them. Each case runs in a fresh copy of the binary
+// instead (a death test of the threadsafe style starts one and runs only this test in it).
 TEST(QuitSignals, ARepeatInTheSameMomentAsksOnceAndALaterOneKills) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case {
         const char* label;
         int signal;
@@ -26,29 +29,24 @@ TEST(QuitSignals, ARepeatInTheSameMomentAsksOnceAndALaterOneKills) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            // A shell starts background commands with SIGINT ignored, and ignored signals stay so.
-            std::signal(SIGINT, SIG_DFL);
-            std::signal(SIGTERM, SIG_DFL);
-            CatchQuitSignals();
-            if (QuitSignalled()) _exit(3);
-            std::raise(c.signal);
-            if (!QuitSignalled()) _exit(4);
-            std::this_thread::sleep_for(c.gap);
-            std::raise(c.signal);
-            _exit(QuitSignalled() ? 0 : 5);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        if (c.killed) {
-            ASSERT_TRUE(WIFSIGNALED(status)) << status;
-            EXPECT_EQ(WTERMSIG(status), c.signal);
-        } else {
-            ASSERT_TRUE(WIFEXITED(status)) << status;
-            EXPECT_EQ(WEXITSTATUS(status), 0);
-        }
+        const auto endedAsItShould = [&c](int status) {
+            return c.killed ? WIFSIGNALED(status) && WTERMSIG(status) == c.signal
+                            : WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        };
+        EXPECT_EXIT(
+            {
+                // A shell starts background commands with SIGINT ignored, and ignored signals stay so.
+                std::signal(SIGINT, SIG_DFL);
+                std::signal(SIGTERM, SIG_DFL);
+                CatchQuitSignals();
+                if (QuitSignalled()) _exit(3);
+                std::raise(c.signal);
+                if (!QuitSignalled()) _exit(4);
+                std::this_thread::sleep_for(c.gap);
+                std::raise(c.signal);
+                _exit(QuitSignalled() ? 0 : 5);
+            },
+            endedAsItShould, "");
     }
 }
 
