@@ -25,18 +25,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Lines;
 using testing_support::Outcome;
 using testing_support::ReadFile;
 using testing_support::Terravox;
 using testing_support::TestDir;
 using testing_support::WriteFile;
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 std::vector<std::string> Fields(const std::string& line) {
     std::vector<std::string> fields;

@@ -20,19 +20,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::FolderFiles;
+using testing_support::Lines;
 using testing_support::Outcome;
 using testing_support::ReadFile;
 using testing_support::Shell;
 using testing_support::Terravox;
 using testing_support::TestDir;
 using testing_support::WriteFile;
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 // One life of the phylogeny CSV.
 struct Row {

@@ -63,6 +63,14 @@ inline int RunTerravox(const TestDir& dir, const std::string& args, std::string*
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
+// The text's lines, without their line feeds.
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
 // The five numbers of ENVIRON.DAT.
 inline std::vector<long> Environ(const TestDir& dir) {
     std::istringstream in(ReadFile(dir / app::kEnvironFile));
