@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "sim/World.h"
+
 namespace lab {
 namespace {
 
@@ -166,6 +168,20 @@ std::string ExperimentOptionsUsage() {
            "  --newick FILE.nwk          write the living population's maternal tree and exit\n"
            "  --implant FILE.BRA [UNIT]  write a saved brain into UNIT, or place a new egg carrying it,\n"
            "                             then run (exit when neither --headless, --script nor --turns)\n";
+}
+
+std::string UnitWithoutBrain(const sim::World& world, long long unit) {
+    // Option values are never negative.
+    if (unit > world.maxUnit)
+        return "there is no unit " + std::to_string(unit) + " (this world has units 0.." + std::to_string(world.maxUnit) +
+               ")";
+    const int kind = world.units[static_cast<std::size_t>(unit)].kind;
+    if (kind == sim::AdultAnimal || kind == sim::AnimalEgg) return "";
+    return "unit " + std::to_string(unit) + " holds no brain (it is " +
+           (kind == sim::Free       ? std::string("a free slot")
+            : kind == sim::Autotroph ? std::string("an autotroph")
+                                     : "of unknown kind " + std::to_string(kind)) +
+           ")";
 }
 
 }  // namespace lab

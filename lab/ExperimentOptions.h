@@ -7,7 +7,16 @@
 #include <string>
 #include <vector>
 
+namespace sim {
+class World;
+}
+
 namespace lab {
+
+// Why a unit named by an option (--implant, --brain-dot) has no brain to give, as the end of the
+// option's one line ("there is no unit 900 (...)", "unit 5 holds no brain (it is an autotroph)");
+// empty when it is an animal or an egg.
+std::string UnitWithoutBrain(const sim::World& world, long long unit);
 
 // --brain-dot without a unit: the units that hold a brain are listed instead.
 constexpr long long kListBrainUnits = -1;

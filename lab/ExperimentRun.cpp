@@ -39,16 +39,8 @@ void ExperimentRun::Open(app::WorldSession& session) {
         const std::string from = std::filesystem::path(x.implant).filename().string();
         if (x.implantUnit) {
             const long long unit = *x.implantUnit;
-            if (unit > world.maxUnit)
-                throw ImplantError("option --implant: there is no unit " + std::to_string(unit) +
-                                   " (this world has units 0.." + std::to_string(world.maxUnit) + ")");
-            const int kind = world.units[static_cast<std::size_t>(unit)].kind;
-            if (kind != sim::AdultAnimal && kind != sim::AnimalEgg)
-                throw ImplantError("option --implant: unit " + std::to_string(unit) + " holds no brain (it is " +
-                                   (kind == sim::Free ? std::string("a free slot")
-                                    : kind == sim::Autotroph ? std::string("an autotroph")
-                                                             : "of unknown kind " + std::to_string(kind)) +
-                                   ")");
+            if (const std::string problem = UnitWithoutBrain(world, unit); !problem.empty())
+                throw ImplantError("option --implant: " + problem);
             world.WriteBrain(static_cast<int>(unit), *implant_);
         } else {
             // Placed as the founder rule places an egg, with the world's own draws.

@@ -98,17 +98,9 @@ sim::BrainRecord ReadBrainRecord(int unit) {
 
 int BrainDotOfUnit(long long unit, const std::string& out) {
     const sim::World world = LoadStoredWorld();
-    if (unit > world.maxUnit)
-        throw ExportError("option --brain-dot: there is no unit " + std::to_string(unit) + " (this world has units 0.." +
-                          std::to_string(world.maxUnit) + ")");
+    if (const std::string problem = UnitWithoutBrain(world, unit); !problem.empty())
+        throw ExportError("option --brain-dot: " + problem);
     const int slot = static_cast<int>(unit);
-    const int kind = world.units[static_cast<std::size_t>(slot)].kind;
-    if (kind != sim::AdultAnimal && kind != sim::AnimalEgg)
-        throw ExportError("option --brain-dot: unit " + std::to_string(unit) + " holds no brain (it is " +
-                          (kind == sim::Free ? std::string("a free slot")
-                           : kind == sim::Autotroph ? std::string("an autotroph")
-                                                    : "of unknown kind " + std::to_string(kind)) +
-                          ")");
     const sim::BrainRecord record = ReadBrainRecord(slot);
     WriteOutput(out, BrainDot(record.Primary(), UnitTitle(world, slot)));
     return 0;
