@@ -1,7 +1,6 @@
 #include "lab/Lineage.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <cstring>
 #include <optional>
 
+#include "lab/SideFile.h"
 #include "sim/BrainKernels.h"
 
 namespace lab {
@@ -339,11 +339,9 @@ LineageTracker::LineageTracker(std::filesystem::path file, sim::World& world, in
         fd_ = -1;
         throw LineageError(name + ": " + what);
     };
-    fd_ = ::open(file_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0) fail(std::string("cannot open the lineage: ") + std::strerror(errno));
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) fail("the lineage is not a regular file");
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) fail("the lineage is in use by another run");
+    const SideFile opened = OpenSideFile(file_, "lineage");
+    if (opened.fd < 0) fail(opened.problem);
+    fd_ = opened.fd;
 
     const int slots = world.maxUnit + 1;
     const std::int32_t w = world.turn;

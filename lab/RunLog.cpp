@@ -1,8 +1,6 @@
 #include "lab/RunLog.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lab/SideFile.h"
 #include "platform/FileWrite.h"
 
 namespace lab {
@@ -76,17 +75,15 @@ RunLog::RunLog(std::filesystem::path file, std::int64_t every) : file_(std::move
         fd_ = -1;
         throw RunLogError(name + ": " + what);
     };
-    fd_ = ::open(file_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0) fail(std::string("cannot open the log: ") + std::strerror(errno));
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) fail("the log is not a regular file");
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) fail("the log is in use by another run");
+    const SideFile opened = OpenSideFile(file_, "log");
+    if (opened.fd < 0) fail(opened.problem);
+    fd_ = opened.fd;
 
     // Nothing is changed in a file that is not a log; a header cut off before its line end is
     // taken as an empty log.
     const std::string header = std::string(kRunLogHeader) + '\n';
     const std::string olderHeader = std::string(kRunLogHeaderWithoutSpecies) + '\n';
-    off_t size = info.st_size;
+    off_t size = static_cast<off_t>(opened.size);
     const std::string head = ReadAt(fd_, 0, header.size());
     if (head.compare(0, olderHeader.size(), olderHeader) == 0) {
         speciesColumn_ = false;
