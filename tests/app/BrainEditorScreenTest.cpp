@@ -424,8 +424,7 @@ TEST(BrainEditorScreen, TheNextTurnRunsOnTheEditedBrain) {
 
     for (const TestDir* d : {&edited, &direct, &untouched})
         ASSERT_EQ(RunTerravox(*d, "--headless --turns 2 --seed 5"), 0);
-    for (const char* name : {app::kBrainsFile, app::kBiostatFile, app::kEnvironFile, app::kHistoryFile})
-        EXPECT_EQ(ReadFile(edited / name), ReadFile(direct / name)) << name;
+    EXPECT_EQ(testing_support::WorldFilesThatDiffer(edited, direct), std::vector<std::string>{});
     EXPECT_NE(ReadFile(edited / app::kBiostatFile), ReadFile(untouched / app::kBiostatFile));
 }
 

@@ -151,7 +151,7 @@ TEST(CommandLine, UnitsForAStoredWorldAreSaidToBeIgnored) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
         TestDir dir;
-        for (const char* name : {app::kBrainsFile, app::kBiostatFile, app::kEnvironFile, app::kHistoryFile})
+        for (const char* name : testing_support::kWorldFiles)
             std::filesystem::copy_file(made / name, dir / name);
         for (const char* front : {"--headless --turns 1 ", "--script s.txt --no-intro --clock 10:00 "}) {
             WriteFile(dir / "s.txt", "key Enter\nwait 3\nkey Esc\n");

@@ -25,11 +25,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::kWorldFiles;
 using testing_support::Lines;
 using testing_support::Outcome;
+using testing_support::ScriptInBoth;
 using testing_support::ReadFile;
 using testing_support::Terravox;
 using testing_support::TestDir;
+using testing_support::WorldFilesThatDiffer;
 using testing_support::WriteFile;
 
 std::vector<std::string> Fields(const std::string& line) {
@@ -58,14 +61,12 @@ std::vector<long> LoggedTurns(const fs::path& log) {
 
 long StoredTurn(const fs::path& dir) { return std::stol(ReadFile(dir / app::kEnvironFile)); }
 
-const char* const kWorldFiles[] = {app::kBrainsFile, app::kBiostatFile, app::kEnvironFile, app::kHistoryFile};
-
 TEST(RunLog, LeavesTheWorldFilesAsTheyWouldBe) {
     TestDir plain, logged;
     ASSERT_EQ(Terravox(plain.path(), "--headless --units 150 --turns 60 --seed 41").status, 0);
     const Outcome r = Terravox(logged.path(), "--headless --units 150 --turns 60 --seed 41 --log run.csv --log-every 7");
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const char* name : kWorldFiles) EXPECT_EQ(ReadFile(plain / name), ReadFile(logged / name)) << name;
+    EXPECT_EQ(WorldFilesThatDiffer(plain, logged), std::vector<std::string>{});
 
     // The new world, then every seventh turn up to the last one saved.
     EXPECT_EQ(LoggedTurns(logged / "run.csv"), (std::vector<long>{0, 7, 14, 21, 28, 35, 42, 49, 56}));
@@ -85,14 +86,10 @@ TEST(RunLog, LeavesTheWorldFilesAsTheyWouldBe) {
 
 TEST(RunLog, OnTheScreenToo) {
     TestDir plain, logged;
-    const std::string script = "wait 23\nkey Esc\n";
-    WriteFile(plain / "keys.txt", script);
-    WriteFile(logged / "keys.txt", script);
-    const std::string args = "--script keys.txt --no-intro --clock 10:00 --units 100 --seed 3";
-    ASSERT_EQ(Terravox(plain.path(), args).status, 0);
-    const Outcome r = Terravox(logged.path(), args + " --log run.csv --log-every 5");
-    ASSERT_EQ(r.status, 0) << r.err;
-    for (const char* name : kWorldFiles) EXPECT_EQ(ReadFile(plain / name), ReadFile(logged / name)) << name;
+    const auto runs = ScriptInBoth(plain, logged, "wait 23\nkey Esc\n", "--log run.csv --log-every 5");
+    ASSERT_EQ(runs.plain.status, 0) << runs.plain.err;
+    ASSERT_EQ(runs.other.status, 0) << runs.other.err;
+    EXPECT_EQ(WorldFilesThatDiffer(plain, logged), std::vector<std::string>{});
     const auto turns = LoggedTurns(logged / "run.csv");
     ASSERT_GE(turns.size(), 3u);
     for (std::size_t i = 0; i < turns.size(); ++i) EXPECT_EQ(turns[i], static_cast<long>(5 * i));

@@ -37,8 +37,7 @@ TEST(Headless, SameSeedSameWorld) {
     TestDir a, b;
     ASSERT_EQ(Terravox(a.path(), "--headless --units 150 --turns 40 --seed 77").status, 0);
     ASSERT_EQ(Terravox(b.path(), "--headless --units 150 --turns 40 --seed 77").status, 0);
-    for (const char* name : {app::kBrainsFile, app::kBiostatFile, app::kEnvironFile, app::kHistoryFile})
-        EXPECT_EQ(ReadFile(a / name), ReadFile(b / name)) << name;
+    EXPECT_EQ(testing_support::WorldFilesThatDiffer(a, b), std::vector<std::string>{});
 }
 
 TEST(Headless, StoredWorldContinuesAndPausedOneResumes) {

@@ -22,10 +22,12 @@ namespace fs = std::filesystem;
 using testing_support::FolderFiles;
 using testing_support::Lines;
 using testing_support::Outcome;
+using testing_support::ScriptInBoth;
 using testing_support::ReadFile;
 using testing_support::Shell;
 using testing_support::Terravox;
 using testing_support::TestDir;
+using testing_support::WorldFilesThatDiffer;
 using testing_support::WriteFile;
 
 // One life of the phylogeny CSV.
@@ -196,15 +198,10 @@ TEST(Lineage, AgreesWithTheReferenceWorldEventByEventAndChangesNoWorldFile) {
 // The screen's passes keep the lineage as the unattended ones do; paused passes add nothing.
 TEST(Lineage, OnTheScreenTooWithPausedPasses) {
     TestDir plain, tracked;
-    const std::string script = "wait 40\nkey p\nwait 6\nkey p\nwait 40\nkey Esc\n";
-    WriteFile(plain / "keys.txt", script);
-    WriteFile(tracked / "keys.txt", script);
-    const std::string args = "--script keys.txt --no-intro --clock 10:00 --units 100 --seed 3";
-    ASSERT_EQ(Terravox(plain.path(), args).status, 0);
-    const Outcome r = Terravox(tracked.path(), args + " --lineage");
-    ASSERT_EQ(r.status, 0) << r.err;
-    for (const char* name : {app::kBrainsFile, app::kBiostatFile, app::kEnvironFile, app::kHistoryFile})
-        EXPECT_TRUE(ReadFile(plain / name) == ReadFile(tracked / name)) << name;
+    const auto runs = ScriptInBoth(plain, tracked, "wait 40\nkey p\nwait 6\nkey p\nwait 40\nkey Esc\n", "--lineage");
+    ASSERT_EQ(runs.plain.status, 0) << runs.plain.err;
+    ASSERT_EQ(runs.other.status, 0) << runs.other.err;
+    EXPECT_EQ(WorldFilesThatDiffer(plain, tracked), std::vector<std::string>{});
     const auto rows = Phylogeny(tracked.path());
     EXPECT_GE(rows.size(), 8u) << "the founder eggs at least";
     ExpectLivesOfASlotInTurn(rows);

@@ -307,7 +307,7 @@ TEST(OneWorld, TurnsZeroSavesTheNewWorldWhole) {
         TestDir dir;
         const Outcome made = Terravox(dir.path(), std::string(run) + " --units 80 --seed 1 --turns 0 --log run.csv --log-every 10");
         ASSERT_EQ(made.status, 0) << made.err;
-        for (const char* name : {app::kBrainsFile, app::kBiostatFile, app::kEnvironFile, app::kHistoryFile})
+        for (const char* name : testing_support::kWorldFiles)
             EXPECT_TRUE(fs::exists(dir / name)) << name;
         EXPECT_EQ(TurnOf(dir.path()), 0);
         EXPECT_EQ(fs::file_size(dir / app::kBiostatFile), 81u * 9);

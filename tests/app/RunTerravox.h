@@ -63,6 +63,31 @@ inline int RunTerravox(const TestDir& dir, const std::string& args, std::string*
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
+// The same script on the screen in two folders, the second run with more options.
+struct ScriptRuns {
+    Outcome plain, other;
+};
+inline ScriptRuns ScriptInBoth(const TestDir& plain, const TestDir& other, const std::string& script,
+                               const std::string& otherOptions) {
+    const std::string args = "--script keys.txt --no-intro --clock 10:00 --units 100 --seed 3";
+    ScriptRuns runs;
+    for (const TestDir* dir : {&plain, &other}) WriteFile(*dir / "keys.txt", script);
+    runs.plain = Terravox(plain.path(), args);
+    runs.other = Terravox(other.path(), args + " " + otherOptions);
+    return runs;
+}
+
+inline constexpr const char* kWorldFiles[] = {app::kBrainsFile, app::kBiostatFile, app::kEnvironFile,
+                                              app::kHistoryFile};
+
+// The world files that differ between two folders: none when the two hold the same world.
+inline std::vector<std::string> WorldFilesThatDiffer(const TestDir& a, const TestDir& b) {
+    std::vector<std::string> differ;
+    for (const char* name : kWorldFiles)
+        if (ReadFile(a / name) != ReadFile(b / name)) differ.push_back(name);
+    return differ;
+}
+
 // The text's lines, without their line feeds.
 inline std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -96,8 +96,7 @@ TEST(Screen, ShotOfAHeadlessRunShowsTheWorldAndChangesNoResult) {
     TestDir shot, plain;
     ASSERT_EQ(RunTerravox(shot, "--headless --units 400 --turns 30 --seed 8 --shot world.png"), 0);
     ASSERT_EQ(RunTerravox(plain, "--headless --units 400 --turns 30 --seed 8"), 0);
-    for (const char* name : {app::kBrainsFile, app::kBiostatFile, app::kEnvironFile, app::kHistoryFile})
-        EXPECT_EQ(ReadFile(shot / name), ReadFile(plain / name)) << name;
+    EXPECT_EQ(testing_support::WorldFilesThatDiffer(shot, plain), std::vector<std::string>{});
     const platform::PngPicture picture = platform::ReadPng(shot / "world.png");
     ASSERT_EQ(picture.width, 320);
     ASSERT_EQ(picture.height, 200);

@@ -17,13 +17,12 @@ namespace {
 
 using testing_support::CountIndex;
 using testing_support::Environ;
+using testing_support::kWorldFiles;
 using testing_support::PixelAt;
 using testing_support::ReadFile;
 using testing_support::RunTerravox;
 using testing_support::TestDir;
 using testing_support::WriteFile;
-
-constexpr const char* kWorldFiles[] = {app::kBrainsFile, app::kBiostatFile, app::kEnvironFile, app::kHistoryFile};
 
 std::map<std::string, std::string> WorldBytes(const TestDir& dir) {
     std::map<std::string, std::string> bytes;
