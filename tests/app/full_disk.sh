@@ -16,23 +16,30 @@ fi
 failures=0
 fail() { echo "FAIL  $*"; failures=$((failures + 1)); }
 
-# New worlds that fill the disk in their first turns (where the brains' memory map once met the
-# full disk), and stored worlds that fill it later.
-for run in "3600 1 0" "3600 2 0" "3600 4 0" "3600 5 0" "3600 6 0" "3600 1 3" "2000 3 2" "600 4 2"; do
-  set -- $run
-  units=$1 seed=$2 before_turns=$3
+# A world of $1 units and seed $2, $3 turns saved before, run on an almost full disk with the
+# options that follow; it must end with status 1 and one line naming the file. Leaves $label.
+fill_disk() {
+  local units=$1 seed=$2 before_turns=$3
+  shift 3
   rm -rf "${disk:?}"/* && mount -o remount,size=2m "$disk"
   if [ "$before_turns" -gt 0 ]; then
-    (cd "$disk" && timeout 60 "$terravox" --headless --units "$units" --turns "$before_turns" --seed "$seed" >/dev/null 2>&1)
+    (cd "$disk" && timeout 60 "$terravox" --headless --units "$units" --turns "$before_turns" --seed "$seed" "$@" >/dev/null 2>&1)
   fi
-  (cd "$disk" && timeout 120 "$terravox" --headless --units "$units" --turns 3000 --seed "$seed" >/dev/null 2>"$work/err")
-  status=$?
-  label="$units units, seed $seed, $before_turns turns saved before"
+  (cd "$disk" && timeout 120 "$terravox" --headless --units "$units" --turns 3000 --seed "$seed" "$@" >/dev/null 2>"$work/err")
+  local status=$?
   if [ "$status" -ne 1 ]; then fail "$label: status $status (expected 1): $(cat "$work/err")"; fi
   if [ "$(wc -l <"$work/err")" -ne 1 ] ||
      ! grep -Eq '^terravox: [A-Z]+\.DAT(\.spare)?: [a-z ]+: No space left on device$' "$work/err"; then
     fail "$label: message is not one line naming the file: $(cat "$work/err")"
   fi
+}
+
+# New worlds that fill the disk in their first turns (where the brains' memory map once met the
+# full disk), and stored worlds that fill it later.
+for run in "3600 1 0" "3600 2 0" "3600 4 0" "3600 5 0" "3600 6 0" "3600 1 3" "2000 3 2" "600 4 2"; do
+  set -- $run
+  label="$1 units, seed $2, $3 turns saved before"
+  fill_disk "$1" "$2" "$3"
   # Room again: the next start continues the world, or makes a new one where none saved whole.
   mount -o remount,size=64m "$disk"
   before=0
@@ -48,19 +55,8 @@ done
 # and its lineage go on together.
 for run in "3600 1 0" "2000 3 2"; do
   set -- $run
-  units=$1 seed=$2 before_turns=$3
-  rm -rf "${disk:?}"/* && mount -o remount,size=2m "$disk"
-  if [ "$before_turns" -gt 0 ]; then
-    (cd "$disk" && timeout 60 "$terravox" --headless --units "$units" --turns "$before_turns" --seed "$seed" --lineage >/dev/null 2>&1)
-  fi
-  (cd "$disk" && timeout 120 "$terravox" --headless --units "$units" --turns 3000 --seed "$seed" --lineage >/dev/null 2>"$work/err")
-  status=$?
-  label="$units units, seed $seed, --lineage"
-  if [ "$status" -ne 1 ]; then fail "$label: status $status (expected 1): $(cat "$work/err")"; fi
-  if [ "$(wc -l <"$work/err")" -ne 1 ] ||
-     ! grep -Eq '^terravox: [A-Z]+\.DAT(\.spare)?: [a-z ]+: No space left on device$' "$work/err"; then
-    fail "$label: message is not one line naming the file: $(cat "$work/err")"
-  fi
+  label="$1 units, seed $2, --lineage"
+  fill_disk "$1" "$2" "$3" --lineage
   mount -o remount,size=64m "$disk"
   (cd "$disk" && timeout 60 "$terravox" --headless --turns 3 --seed 9 --lineage >/dev/null 2>"$work/err2")
   status=$?
