@@ -10,12 +10,14 @@
 #include "gfx/Draw.h"
 #include "tests/gfx/FakeMachine.h"
 #include "tests/gfx/Files.h"
+#include "tests/support/Raised.h"
 
 namespace {
 
 using testing_gfx::Bytes;
 using testing_gfx::FakeMachine;
 using testing_gfx::ScratchDirectory;
+using testing_support::Raised;
 
 Bytes GreyPalette() {
     Bytes bytes;
@@ -23,15 +25,6 @@ Bytes GreyPalette() {
         for (int c = 0; c < 3; ++c) bytes.push_back(static_cast<std::uint8_t>(i / 4));
     }
     return bytes;
-}
-
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const gfx::DataError& error) {
-        return error.what();
-    }
-    return "no error";
 }
 
 TEST(DisplayTest, StartUpMakesTheScreenImagesAndRowTable) {
@@ -82,7 +75,7 @@ TEST(DisplayTest, BadPaletteFilesStopWithOneLine) {
     for (const Case& c : cases) {
         ScratchDirectory directory;
         c.prepare(directory);
-        const std::string message = ErrorOf([&] { gfx::LoadPaletteFile("TEST.PAL"); });
+        const std::string message = Raised<gfx::DataError>([&] { gfx::LoadPaletteFile("TEST.PAL"); });
         EXPECT_NE(message.find(c.expected), std::string::npos) << c.what << ": " << message;
         EXPECT_EQ(message.find('\n'), std::string::npos);
     }
@@ -92,7 +85,7 @@ TEST(DisplayTest, StartUpStopsOnABadPalette) {
     ScratchDirectory directory;
     directory.Write("COLORS.PAL", Bytes(10, 0));
     FakeMachine machine;
-    EXPECT_NE(ErrorOf([&] { gfx::StartGraphics(machine); }).find("COLORS.PAL: holds 10 bytes"), std::string::npos);
+    EXPECT_NE(Raised<gfx::DataError>([&] { gfx::StartGraphics(machine); }).find("COLORS.PAL: holds 10 bytes"), std::string::npos);
     EXPECT_EQ(machine.VideoMode(), 0);  // the display was not switched
 }
 

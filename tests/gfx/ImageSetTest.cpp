@@ -7,6 +7,7 @@
 #include "gfx/Draw.h"
 #include "gfx/ImageSet.h"
 #include "tests/gfx/Files.h"
+#include "tests/support/Raised.h"
 
 namespace {
 
@@ -20,12 +21,7 @@ using testing_gfx::UnpackedSetData;
 
 std::string ParseError(const Bytes& file, std::size_t capacity = gfx::set_capacity::kLargest) {
     gfx::ImageSet set(capacity);
-    try {
-        gfx::ParseImageSet(file, "TEST.MFI", set);
-    } catch (const gfx::DataError& error) {
-        return error.what();
-    }
-    return "no error";
+    return testing_support::Raised<gfx::DataError>([&] { gfx::ParseImageSet(file, "TEST.MFI", set); });
 }
 
 // One packed frame record with the given pixel data after its 16-byte head.

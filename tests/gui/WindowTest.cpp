@@ -15,6 +15,7 @@
 #include "tests/gfx/FakeMachine.h"
 #include "tests/gfx/Files.h"
 #include "tests/gui/GuiFixtures.h"
+#include "tests/support/Raised.h"
 
 namespace {
 
@@ -121,15 +122,10 @@ TEST(OpenWindowTest, ImageWithExactlyTheWordsNeededIsEnough) {
     EXPECT_EQ(w.image.Picture().Width(), 100);
 }
 
-// The report the program's entry prints as it stands; empty when nothing was raised.
+// The report the program's entry prints as it stands.
 template <typename Open>
 std::string CapacityReport(Open open) {
-    try {
-        open();
-    } catch (const gui::WindowCapacityError& e) {
-        return e.what();
-    }
-    return "";
+    return testing_support::Raised<gui::WindowCapacityError>(open);
 }
 
 TEST(OpenWindowTest, TooSmallAnImageIsReportedBeforeAnythingIsDrawn) {

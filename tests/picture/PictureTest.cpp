@@ -5,6 +5,7 @@
 #include "gfx/DataError.h"
 #include "picture/Picture.h"
 #include "tests/gfx/Files.h"
+#include "tests/support/Raised.h"
 
 namespace {
 
@@ -19,12 +20,7 @@ Bytes Pixels(int count) {
 }
 
 std::string ParseError(const Bytes& file, gfx::Image& image, std::size_t capacity = gfx::kFullScreenImageBytes) {
-    try {
-        picture::ParseBsvImage(file, "TEST.BSV", image, capacity);
-    } catch (const gfx::DataError& error) {
-        return error.what();
-    }
-    return "no error";
+    return testing_support::Raised<gfx::DataError>([&] { picture::ParseBsvImage(file, "TEST.BSV", image, capacity); });
 }
 
 TEST(PictureTest, CaptureWidthInBitsBecomesPixels) {
