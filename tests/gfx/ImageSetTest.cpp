@@ -195,12 +195,8 @@ TEST(ImageSetTest, BadPackedTablesAreReported) {
 TEST(ImageSetTest, MissingFileNamesIt) {
     ScratchDirectory directory;
     gfx::ImageSet set;
-    try {
-        gfx::LoadImageSet("NOSUCHSET", set);
-        ADD_FAILURE();
-    } catch (const gfx::DataError& error) {
-        EXPECT_STREQ(error.what(), "NOSUCHSET.MFI: file not found");
-    }
+    EXPECT_EQ(testing_support::Raised<gfx::DataError>([&] { gfx::LoadImageSet("NOSUCHSET", set); }),
+              "NOSUCHSET.MFI: file not found");
 }
 
 // A set that loads whole but holds fewer frames than its user draws is named, not drawn blank.

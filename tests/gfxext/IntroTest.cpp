@@ -18,8 +18,11 @@
 #include "platform/Png.h"
 #include "tests/gfx/FakeMachine.h"
 #include "tests/gfx/Files.h"
+#include "tests/support/Raised.h"
 
 namespace {
+
+using testing_support::Raised;
 
 using Picture = std::vector<std::uint8_t>;
 
@@ -307,22 +310,14 @@ TEST_F(IntroFixture, BadDataFilesRaiseOneLineNamingTheFile) {
     testing_gfx::ScratchDirectory directory;
     // A mark of four frames lacks the wallpaper tiles.
     directory.Write("KWOM.MFI", testing_gfx::MemoryImageFile(testing_gfx::UnpackedSetData(testing_gfx::PatternSet(4, 25, 25))));
-    try {
-        gfxext::GraphicsIntro(graphics);
-        ADD_FAILURE() << "no error";
-    } catch (const gfx::DataError& e) {
-        EXPECT_STREQ(e.what(), "KWOM.MFI: holds 4 frames, the intro needs 8");
-    }
+    EXPECT_EQ(Raised<gfx::DataError>([&] { gfxext::GraphicsIntro(graphics); }),
+              "KWOM.MFI: holds 4 frames, the intro needs 8");
     // A damaged file stops the intro before anything is drawn.
     directory.Write("ZANTONEW.MFI", {0xFD, 0, 0});
     directory.Write("KWOM.MFI", testing_gfx::MemoryImageFile(testing_gfx::UnpackedSetData(testing_gfx::PatternSet(8, 25, 25))));
-    try {
-        gfxext::GraphicsIntro(graphics);
-        ADD_FAILURE() << "no error";
-    } catch (const gfx::DataError& e) {
-        EXPECT_NE(std::string(e.what()).find("ZANTONEW"), std::string::npos) << e.what();
-        EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
-    }
+    const std::string message = Raised<gfx::DataError>([&] { gfxext::GraphicsIntro(graphics); });
+    EXPECT_NE(message.find("ZANTONEW"), std::string::npos) << message;
+    EXPECT_EQ(message.find('\n'), std::string::npos);
     EXPECT_EQ(graphics.sceneImage.Pixels()[0], 7);
     EXPECT_TRUE(machine.shown.empty());
 }

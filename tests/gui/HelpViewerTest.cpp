@@ -16,8 +16,11 @@
 #include "gfx/DataError.h"
 #include "gfx/Quit.h"
 #include "platform/Keys.h"
+#include "tests/support/Raised.h"
 
 namespace {
+
+using testing_support::Raised;
 
 using gui::HelpAction;
 using gui::HelpView;
@@ -75,12 +78,8 @@ TEST(ChapterIndex, CountsTitleLinesUpToFifty) {
 }
 
 TEST(ChapterIndex, ABinaryFileIsRefusedNamingIt) {
-    try {
-        Index(Title("One") + std::string("bin\0ary", 7));
-        FAIL() << "accepted";
-    } catch (const gfx::DataError& e) {
-        EXPECT_NE(std::string(e.what()).find("T.TXT: line 2"), std::string::npos) << e.what();
-    }
+    const std::string message = Raised<gfx::DataError>([] { Index(Title("One") + std::string("bin\0ary", 7)); });
+    EXPECT_NE(message.find("T.TXT: line 2"), std::string::npos) << message;
 }
 
 TEST(HelpLayout, ColumnsAndRowsFollowTheFont) {
@@ -501,12 +500,8 @@ TEST_F(ViewerRun, AHeldScrollButtonStepsOnEveryPass) {
 }
 
 TEST_F(ViewerRun, AMissingOrBinaryTextIsOneLineNamingIt) {
-    try {
-        Run(true);
-        FAIL() << "no error";
-    } catch (const gfx::DataError& e) {
-        EXPECT_NE(std::string(e.what()).find("HELP.TXT: file not found"), std::string::npos) << e.what();
-    }
+    const std::string message = Raised<gfx::DataError>([&] { Run(true); });
+    EXPECT_NE(message.find("HELP.TXT: file not found"), std::string::npos) << message;
     WriteHelp(std::string("\x01Title\r\n\0\0\0", 11));
     const gfx::Image before = scene;
     EXPECT_THROW(Run(true), gfx::DataError);
@@ -529,13 +524,11 @@ TEST_F(ViewerRun, WhatIsNoTextFileIsOneLineAndNoWait) {
         std::filesystem::remove_all(help);
         c.make();
         for (const bool viewer : {true, false}) {
-            try {
+            const std::string message = Raised<gfx::DataError>([&] {
                 if (viewer) Run(true);
                 else gui::CheckHelpFile(help.string());
-                ADD_FAILURE() << "no error for " << c.problem;
-            } catch (const gfx::DataError& e) {
-                EXPECT_NE(std::string(e.what()).find(c.problem), std::string::npos) << e.what();
-            }
+            });
+            EXPECT_NE(message.find(c.problem), std::string::npos) << message;
         }
     }
 }

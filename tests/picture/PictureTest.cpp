@@ -117,12 +117,8 @@ TEST(PictureTest, BadFilesAreReportedAndLeaveTheImageAlone) {
 TEST(PictureTest, MissingFileNamesIt) {
     ScratchDirectory directory;
     gfx::Image image;
-    try {
-        picture::LoadBsvImage("NOSUCHPIC", image);
-        ADD_FAILURE();
-    } catch (const gfx::DataError& error) {
-        EXPECT_STREQ(error.what(), "NOSUCHPIC.BSV: file not found");
-    }
+    EXPECT_EQ(testing_support::Raised<gfx::DataError>([&] { picture::LoadBsvImage("NOSUCHPIC", image); }),
+              "NOSUCHPIC.BSV: file not found");
 }
 
 TEST(PictureFuzzTest, DamagedFilesNeverReachOutsideTheirArrays) {
