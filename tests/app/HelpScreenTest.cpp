@@ -2,7 +2,6 @@
 // panel's button open the summary, titles open chapters, keys and held buttons scroll, and the
 // main screen and the world come back as they were.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <fstream>
@@ -10,6 +9,7 @@
 
 #include "app/WorldFiles.h"
 #include "platform/Png.h"
+#include "RunTerravox.h"
 #include "TestDir.h"
 
 namespace {
@@ -23,12 +23,7 @@ constexpr int kBodyColour = 16;
 
 int RunTerravox(const TestDir& dir, const std::string& script, const std::string& args, std::string* out = nullptr) {
     WriteFile(dir / "s.txt", script);
-    const std::string outFile = (dir / "out.txt").string();
-    const std::string command = "cd '" + dir.path().string() + "' && '" TERRAVOX_BINARY "' --script s.txt --no-intro --clock 10:00 " +
-                                args + " >'" + outFile + "' 2>&1";
-    const int raw = std::system(command.c_str());
-    if (out) *out = ReadFile(outFile);
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return testing_support::RunTerravox(dir, "--script s.txt --no-intro --clock 10:00 " + args, out);
 }
 
 long Turn(const TestDir& dir) {

@@ -29,6 +29,7 @@ struct Outcome {
     }
 };
 
+// How the run ended, from its wait status.
 inline void SetEnd(Outcome& o, int waitStatus) {
     o.exited = WIFEXITED(waitStatus);
     o.status = o.exited ? WEXITSTATUS(waitStatus) : WIFSIGNALED(waitStatus) ? WTERMSIG(waitStatus) : -1;
