@@ -66,6 +66,19 @@ const std::string& ProgramForNobody() {
 constexpr int kCannotDropRoot = 123;
 constexpr int kCannotStart = 124;
 
+Launch AsNobody() {
+    Launch launch;
+    launch.asNobody = true;
+    return launch;
+}
+
+// Why a run as nobody did not happen at all (nullptr when it ran): the test is skipped, not failed.
+const char* NobodyCouldNotRun(const Outcome& o) {
+    if (o.exited && o.status == kCannotDropRoot) return "cannot drop root";
+    if (o.exited && o.status == kCannotStart) return "the user nobody cannot start the program";
+    return nullptr;
+}
+
 Outcome LaunchTerravox(const TestDir& dir, const std::string& args, const Launch& launch = {}) {
     std::vector<std::string> argv = launch.prefix;
     const bool dropRoot = launch.asNobody && ::geteuid() == 0;
@@ -315,17 +328,14 @@ TEST(Faults, FolderThatCannotTakeTheSavesIsRefusedFirst) {
         SCOPED_TRACE(stored ? "stored world" : "new world");
         TestDir dir;
         if (stored) {
-                ASSERT_EQ(LaunchTerravox(dir, "--headless --units 120 --turns 3 --seed 2").status, 0);
-            }
+            ASSERT_EQ(LaunchTerravox(dir, "--headless --units 120 --turns 3 --seed 2").status, 0);
+        }
         for (const auto& entry : fs::directory_iterator(dir.path())) ::chmod(entry.path().c_str(), 0666);
         ::chmod(dir.path().c_str(), 0555);
         const auto before = Contents(dir);
-        Launch nobody;
-        nobody.asNobody = true;
-        const Outcome o = LaunchTerravox(dir, "--headless --units 120 --turns 3 --seed 5", nobody);
+        const Outcome o = LaunchTerravox(dir, "--headless --units 120 --turns 3 --seed 5", AsNobody());
         ::chmod(dir.path().c_str(), 0755);
-        if (o.exited && o.status == kCannotDropRoot) GTEST_SKIP() << "cannot drop root";
-        if (o.exited && o.status == kCannotStart) GTEST_SKIP() << "the user nobody cannot start the program";
+        if (const char* why = NobodyCouldNotRun(o)) GTEST_SKIP() << why;
         EXPECT_TRUE(o.exited && o.status == 1) << o.Describe();
         EXPECT_EQ(o.err, "terravox: ENVIRON.DAT.spare: cannot create: Permission denied\n");
         EXPECT_EQ(Contents(dir), before);
@@ -341,12 +351,9 @@ TEST(Faults, ReadOnlyWorldFilesAreSavedTurnAfterTurn) {
         ::chmod((dir / name).c_str(), 0444);
     ::chmod((dir / app::kBrainsFile).c_str(), 0666);  // written in place: it must stay writable
     ::chmod(dir.path().c_str(), 0777);
-    Launch nobody;
-    nobody.asNobody = true;
-    const Outcome o = LaunchTerravox(dir, "--headless --turns 12 --seed 5", nobody);
+    const Outcome o = LaunchTerravox(dir, "--headless --turns 12 --seed 5", AsNobody());
     ::chmod(dir.path().c_str(), 0755);
-    if (o.exited && o.status == kCannotDropRoot) GTEST_SKIP() << "cannot drop root";
-    if (o.exited && o.status == kCannotStart) GTEST_SKIP() << "the user nobody cannot start the program";
+    if (const char* why = NobodyCouldNotRun(o)) GTEST_SKIP() << why;
     EXPECT_TRUE(o.exited && o.status == 0 && o.err.empty()) << o.Describe();
     EXPECT_EQ(TurnOf(dir), 15);
 }
