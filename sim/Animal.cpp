@@ -53,36 +53,27 @@ void SensePrepare(World& world, int i) {
     for (NearestRow& row : world.scratch.nearest) row.distance = 255;
 }
 
-// The same eating and fighting as the walk over the whole table, from the cells within reach:
+// The same eating and fighting as the walk over the whole table, from the positions within reach:
 // the autotroph eaten is the lowest-indexed one in reach, and the attacks are sums.
 void InteractionScanByIndex(World& world, int i, const std::uint8_t* acting) {
     const BioUnit& self = world.units[i];
     InteractionRow& mine = world.scratch.interactions[i];
     const int attack = NeuronValue(acting, OutputAttack);
     const SpatialIndex& index = world.scratch.index;
-    const int sx = self.x, sy = self.y;
-    const int x0 = sx < 2 ? 0 : sx - 2, x1 = sx > 253 ? 255 : sx + 2;
-    const int y0 = sy < 2 ? 0 : sy - 2, y1 = sy > 253 ? 255 : sy + 2;
-    auto inReach = [&](const SpatialIndex::Node& other) {
-        const int dx = std::abs(other.x - sx);
-        const int dy = std::abs(other.y - sy);
-        return dx <= 2 && dy <= 2 && SqrtLookup(Square(dx) + Square(dy)) <= 2;
-    };
+    // Within a rounded distance of 2: dx * dx + dy * dy <= 6.
     int food = -1;
-    for (int row = SpatialIndex::Row(y0); row <= SpatialIndex::Row(y1); ++row) {
-        for (int column = SpatialIndex::Column(x0); column <= SpatialIndex::Column(x1); ++column) {
-            for (int j = index.First(Autotroph, column, row); j >= 0; j = index.Next(j))
-                if ((food < 0 || j < food) && inReach(index.At(j))) food = j;
-            for (int j = index.First(AdultAnimal, column, row); j >= 0; j = index.Next(j)) {
-                if (j == i || !inReach(index.At(j))) continue;
-                world.scratch.interactions[j].damage += attack;
-                const int energy = world.units[j].energy;
-                const int gain = attack < energy ? attack : energy;
-                mine.damage -= gain / 2;
-            }
-        }
-    }
-    if (food >= 0 && mine.foodTarget == 0) {
+    if (mine.foodTarget == 0)
+        index.ForEachWithin(Autotroph, self.x, self.y, 2, [&](int j, int dx, int dy) {
+            if ((food < 0 || j < food) && dx * dx + dy * dy <= 6) food = j;
+        });
+    index.ForEachWithin(AdultAnimal, self.x, self.y, 2, [&](int j, int dx, int dy) {
+        if (j == i || dx * dx + dy * dy > 6) return;
+        world.scratch.interactions[j].damage += attack;
+        const int energy = world.units[j].energy;
+        const int gain = attack < energy ? attack : energy;
+        mine.damage -= gain / 2;
+    });
+    if (food >= 0) {
         InteractionRow& theirs = world.scratch.interactions[food];
         mine.foodTarget = food + 1;
         if (theirs.eaterCount == 0) theirs.foodValue = world.units[food].energy + 25;
@@ -97,80 +88,25 @@ void InteractionScan(World& world, int i, const std::uint8_t* acting) {
         InteractionScanAll(world, i, acting);
 }
 
-// The two nearest units of each kind by (rounded distance, index), searched in rings of cells
-// around the animal until no cell left can hold a unit that would enter the two rows.
+// The two nearest units of each kind by (rounded distance, index).
 void NearestByIndex(World& world, int i) {
     const BioUnit& self = world.units[i];
     const SpatialIndex& index = world.scratch.index;
-    const int sx = self.x, sy = self.y;
-    const int cx = SpatialIndex::Column(sx), cy = SpatialIndex::Row(sy);
-    constexpr int kSize = SpatialIndex::kCellSize;
-    constexpr int kLast = SpatialIndex::kColumns - 1;  // columns and rows alike
+    auto& nearest = world.scratch.nearest;
     for (int kind = Autotroph; kind <= AnimalEgg; ++kind) {
         if (index.Count(kind) == 0 || (kind == AdultAnimal && index.Count(kind) == 1)) continue;
-        int unit[2] = {-1, -1};
-        int dist[2] = {255, 255};
-        int found = 0;
-        // A unit enters while its rounded distance is at most the second row's (a tie goes to
-        // the lower index): round(sqrt(n)) <= D exactly when n <= D * (D + 1).
-        auto limit = [&]() { return found < 2 ? 254 * 255 : dist[1] * (dist[1] + 1); };
-        std::int32_t nLimit = limit();
-        auto consider = [&](int j) {
-            if (j == i) return;
-            const SpatialIndex::Node& other = index.At(j);
-            const int dx = other.x - sx, dy = other.y - sy;
-            const std::int32_t n = dx * dx + dy * dy;  // the square table's values, without its loads
-            if (n > nLimit) return;
-            const int d = SqrtLookup(n);
-            auto before = [&](int k) { return unit[k] < 0 || d < dist[k] || (d == dist[k] && j < unit[k]); };
-            if (before(0)) {
-                unit[1] = unit[0];
-                dist[1] = dist[0];
-                unit[0] = j;
-                dist[0] = d;
-            } else if (before(1)) {
-                unit[1] = j;
-                dist[1] = d;
-            } else {
-                return;
-            }
-            found = (unit[0] >= 0) + (unit[1] >= 0);
-            nLimit = limit();
-        };
-        auto visit = [&](int column, int row) {
-            if (column < 0 || column > kLast || row < 0 || row > kLast) return;
-            // A cell whose nearest position is past the limit holds no unit that would enter.
-            const int ex = std::max({0, column * kSize - sx, sx - (column * kSize + kSize - 1)});
-            const int ey = std::max({0, row * kSize - sy, sy - (row * kSize + kSize - 1)});
-            if (ex * ex + ey * ey > nLimit) return;
-            for (int j = index.First(kind, column, row); j >= 0; j = index.Next(j)) consider(j);
-        };
-        for (int k = 0;; ++k) {
-            const int c0 = cx - k, c1 = cx + k, r0 = cy - k, r1 = cy + k;
-            for (int row = r0; row <= r1; ++row) {
-                if (row == r0 || row == r1) {
-                    for (int column = c0; column <= c1; ++column) visit(column, row);
-                } else {
-                    visit(c0, row);
-                    visit(c1, row);
-                }
-            }
-            // The nearest position not yet covered, along either axis.
-            int gap = 1 << 20;
-            if (c0 > 0) gap = std::min(gap, sx - c0 * kSize + 1);
-            if (c1 < kLast) gap = std::min(gap, (c1 + 1) * kSize - sx);
-            if (r0 > 0) gap = std::min(gap, sy - r0 * kSize + 1);
-            if (r1 < kLast) gap = std::min(gap, (r1 + 1) * kSize - sy);
-            if (gap > (found < 2 ? 254 : dist[1])) break;
-        }
+        const SpatialIndex::Nearest found = index.FindNearest(kind, self.x, self.y, i);
         const int r = kKindRow[kind];
-        auto& nearest = world.scratch.nearest;
-        if (found == 1) {
+        auto row = [&](int k) {
+            return NearestRow{static_cast<std::int16_t>(found.unit[k]), static_cast<std::int16_t>(found.distance[k])};
+        };
+        // One found: the second row keeps the unit it named, as the walk over the table leaves it.
+        if (found.count == 1) {
             nearest[r + 1] = {nearest[r].unit, 255};
-            nearest[r] = {static_cast<std::int16_t>(unit[0]), static_cast<std::int16_t>(dist[0])};
-        } else if (found == 2) {
-            nearest[r] = {static_cast<std::int16_t>(unit[0]), static_cast<std::int16_t>(dist[0])};
-            nearest[r + 1] = {static_cast<std::int16_t>(unit[1]), static_cast<std::int16_t>(dist[1])};
+            nearest[r] = row(0);
+        } else if (found.count == 2) {
+            nearest[r] = row(0);
+            nearest[r + 1] = row(1);
         }
     }
 }

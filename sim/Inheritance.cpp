@@ -89,17 +89,9 @@ void TryLayEgg(World& world, int i, const std::uint8_t* parentRecord) {
     BioUnit& parent = world.units[i];
     int mate = -1;
     if (world.scratch.index.Valid() && parent.kind == AdultAnimal) {
-        const SpatialIndex& index = world.scratch.index;
-        const int x0 = parent.x < 2 ? 0 : parent.x - 2, x1 = parent.x + 2 > 255 ? 255 : parent.x + 2;
-        const int y0 = parent.y < 2 ? 0 : parent.y - 2, y1 = parent.y + 2 > 255 ? 255 : parent.y + 2;
-        for (int row = SpatialIndex::Row(y0); row <= SpatialIndex::Row(y1); ++row)
-            for (int column = SpatialIndex::Column(x0); column <= SpatialIndex::Column(x1); ++column)
-                for (int j = index.First(AdultAnimal, column, row); j >= 0; j = index.Next(j)) {
-                    const BioUnit& u = world.units[j];
-                    if (j != i && (mate < 0 || j < mate) && std::abs(u.x - parent.x) <= 2 &&
-                        std::abs(u.y - parent.y) <= 2)
-                        mate = j;
-                }
+        world.scratch.index.ForEachWithin(AdultAnimal, parent.x, parent.y, 2, [&](int j, int, int) {
+            if (j != i && (mate < 0 || j < mate)) mate = j;
+        });
     } else {
         for (int j = 0; j <= world.maxUnit; ++j) {
             const BioUnit& u = world.units[j];

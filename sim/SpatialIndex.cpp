@@ -1,8 +1,14 @@
 #include "sim/SpatialIndex.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "sim/DistanceKernels.h"
 #include "sim/World.h"
 
 namespace sim {
+
+bool SpatialIndex::Listed(int kind) { return kind == AdultAnimal || kind == AnimalEgg; }
 
 void SpatialIndex::Build(const std::vector<BioUnit>& units) {
     const std::size_t n = units.size();
@@ -13,24 +19,79 @@ void SpatialIndex::Build(const std::vector<BioUnit>& units) {
     for (auto& heads : head_) heads.fill(-1);
     count_.fill(0);
     noFreeBelow_ = 0;
+    for (Members& m : members_) {
+        // Room for every unit, so that no unit joining during a turn allocates.
+        m.unit.clear();
+        m.x.clear();
+        m.y.clear();
+        m.unit.reserve(n);
+        m.x.reserve(n + kernels::kPositionPadding);
+        m.y.reserve(n + kernels::kPositionPadding);
+    }
+    squares_.assign(n + kernels::kPositionPadding, 0);
     for (int i = static_cast<int>(n) - 1; i >= 0; --i) {
         const BioUnit& u = units[static_cast<std::size_t>(i)];
         nodes_[static_cast<std::size_t>(i)].x = u.x;
         nodes_[static_cast<std::size_t>(i)].y = u.y;
         if (u.kind >= Autotroph && u.kind <= AnimalEgg) Link(i, u.kind, Column(u.x) + Row(u.y) * kColumns);
     }
+    for (std::size_t i = 0; i < n; ++i) {
+        const BioUnit& u = units[i];
+        if (Listed(u.kind)) {
+            Members& m = members_[u.kind];
+            m.unit.push_back(static_cast<std::int16_t>(i));
+            m.x.push_back(u.x);
+            m.y.push_back(u.y);
+        }
+    }
+    // Room for whole vectors past the last unit.
+    for (Members& m : members_) {
+        m.x.resize(m.unit.size() + kernels::kPositionPadding);
+        m.y.resize(m.unit.size() + kernels::kPositionPadding);
+    }
     valid_ = true;
+    kept_ = true;
+}
+
+void SpatialIndex::Begin(const std::vector<BioUnit>& units) {
+    if (kept_ && seen_.size() == units.size() &&
+        std::memcmp(seen_.data(), units.data(), units.size() * sizeof(BioUnit)) == 0) {
+        valid_ = true;
+        noFreeBelow_ = 0;
+        return;
+    }
+    Build(units);
+}
+
+void SpatialIndex::End(const std::vector<BioUnit>& units) {
+    if (valid_) {
+        seen_ = units;
+        kept_ = true;
+    }
+    valid_ = false;
 }
 
 void SpatialIndex::Update(int i, const BioUnit& unit) {
     if (unit.kind == Free && i < noFreeBelow_) noFreeBelow_ = i;
     const int kind = unit.kind >= Autotroph && unit.kind <= AnimalEgg ? unit.kind : 0;
+    const int was = kindOf_[i];
+    if (kind == was && (kind == 0 || (nodes_[i].x == unit.x && nodes_[i].y == unit.y))) return;
     const int cell = kind != 0 ? Column(unit.x) + Row(unit.y) * kColumns : -1;
     nodes_[i].x = unit.x;
     nodes_[i].y = unit.y;
-    if (kind == kindOf_[i] && cell == cellOf_[i]) return;
-    if (kindOf_[i] != 0) Unlink(i);
-    if (kind != 0) Link(i, kind, cell);
+    if (kind != was || cell != cellOf_[i]) {
+        if (was != 0) Unlink(i);
+        if (kind != 0) Link(i, kind, cell);
+    }
+    if (kind != was) {
+        if (Listed(was)) Leave(i, was);
+        if (Listed(kind)) Join(i, kind, unit);
+    } else if (Listed(kind)) {
+        Members& m = members_[kind];
+        const auto at = static_cast<std::size_t>(std::lower_bound(m.unit.begin(), m.unit.end(), i) - m.unit.begin());
+        m.x[at] = unit.x;
+        m.y[at] = unit.y;
+    }
 }
 
 void SpatialIndex::Link(int i, int kind, int cell) {
@@ -55,6 +116,107 @@ void SpatialIndex::Unlink(int i) {
     nodes_[i].next = prev_[i] = cellOf_[i] = -1;
     kindOf_[i] = 0;
     --count_[kind];
+}
+
+void SpatialIndex::Join(int i, int kind, const BioUnit& unit) {
+    Members& m = members_[kind];
+    const auto at = std::lower_bound(m.unit.begin(), m.unit.end(), i) - m.unit.begin();
+    m.unit.insert(m.unit.begin() + at, static_cast<std::int16_t>(i));
+    m.x.insert(m.x.begin() + at, unit.x);
+    m.y.insert(m.y.begin() + at, unit.y);
+}
+
+void SpatialIndex::Leave(int i, int kind) {
+    Members& m = members_[kind];
+    const auto at = std::lower_bound(m.unit.begin(), m.unit.end(), i) - m.unit.begin();
+    m.unit.erase(m.unit.begin() + at);
+    m.x.erase(m.x.begin() + at);
+    m.y.erase(m.y.begin() + at);
+}
+
+SpatialIndex::Nearest SpatialIndex::FindNearest(int kind, int x, int y, int self) const {
+    return Listed(kind) && count_[kind] <= sparse_ ? WalkMembers(kind, x, y, self) : SearchCells(kind, x, y, self);
+}
+
+SpatialIndex::Nearest SpatialIndex::WalkMembers(int kind, int x, int y, int self) const {
+    const Members& m = members_[kind];
+    int skip = -1;
+    if (self >= 0 && static_cast<std::size_t>(self) < kindOf_.size() && kindOf_[self] == kind)
+        skip = static_cast<int>(std::lower_bound(m.unit.begin(), m.unit.end(), self) - m.unit.begin());
+    const kernels::TwoNearest two =
+        kernels::FindTwoNearest(m.x.data(), m.y.data(), static_cast<int>(m.unit.size()), x, y, skip, squares_.data());
+    Nearest best;
+    for (std::size_t r = 0; r < 2; ++r) {
+        if (two.k[r] < 0) break;
+        best.unit[r] = m.unit[static_cast<std::size_t>(two.k[r])];
+        best.distance[r] = SqrtLookup(two.square[r]);
+        ++best.count;
+    }
+    return best;
+}
+
+// Rings of cells around (x, y) until no cell left can hold a unit that would enter the two rows.
+SpatialIndex::Nearest SpatialIndex::SearchCells(int kind, int sx, int sy, int self) const {
+    const int cx = Column(sx), cy = Row(sy);
+    constexpr int kLast = kColumns - 1;  // columns and rows alike
+    Nearest best;
+    auto& unit = best.unit;
+    auto& dist = best.distance;
+    int found = 0;
+    // A unit enters while its rounded distance is at most the second row's (a tie goes to the
+    // lower index): round(sqrt(n)) <= D exactly when n <= D * (D + 1).
+    auto limit = [&]() { return found < 2 ? 254 * 255 : dist[1] * (dist[1] + 1); };
+    std::int32_t nLimit = limit();
+    auto consider = [&](int j) {
+        if (j == self) return;
+        const Node& other = nodes_[j];
+        const int dx = other.x - sx, dy = other.y - sy;
+        const std::int32_t n = dx * dx + dy * dy;
+        if (n > nLimit) return;
+        const int d = SqrtLookup(n);
+        auto before = [&](int k) { return unit[k] < 0 || d < dist[k] || (d == dist[k] && j < unit[k]); };
+        if (before(0)) {
+            unit[1] = unit[0];
+            dist[1] = dist[0];
+            unit[0] = j;
+            dist[0] = d;
+        } else if (before(1)) {
+            unit[1] = j;
+            dist[1] = d;
+        } else {
+            return;
+        }
+        found = (unit[0] >= 0) + (unit[1] >= 0);
+        nLimit = limit();
+    };
+    auto visit = [&](int column, int row) {
+        if (column < 0 || column > kLast || row < 0 || row > kLast) return;
+        // A cell whose nearest position is past the limit holds no unit that would enter.
+        const int ex = std::max({0, column * kCellSize - sx, sx - (column * kCellSize + kCellSize - 1)});
+        const int ey = std::max({0, row * kCellSize - sy, sy - (row * kCellSize + kCellSize - 1)});
+        if (ex * ex + ey * ey > nLimit) return;
+        for (int j = head_[kind][column + row * kColumns]; j >= 0; j = nodes_[j].next) consider(j);
+    };
+    for (int k = 0;; ++k) {
+        const int c0 = cx - k, c1 = cx + k, r0 = cy - k, r1 = cy + k;
+        for (int row = r0; row <= r1; ++row) {
+            if (row == r0 || row == r1) {
+                for (int column = c0; column <= c1; ++column) visit(column, row);
+            } else {
+                visit(c0, row);
+                visit(c1, row);
+            }
+        }
+        // The nearest position not yet covered, along either axis.
+        int gap = 1 << 20;
+        if (c0 > 0) gap = std::min(gap, sx - c0 * kCellSize + 1);
+        if (c1 < kLast) gap = std::min(gap, (c1 + 1) * kCellSize - sx);
+        if (r0 > 0) gap = std::min(gap, sy - r0 * kCellSize + 1);
+        if (r1 < kLast) gap = std::min(gap, (r1 + 1) * kCellSize - sy);
+        if (gap > (found < 2 ? 254 : dist[1])) break;
+    }
+    best.count = found;
+    return best;
 }
 
 }  // namespace sim

@@ -218,7 +218,7 @@ bool RunTurn(World& world, TurnHost& host) {
     const auto since = std::chrono::steady_clock::now();
     const std::uint64_t ticksSince = PhaseTicksNow();
     BeginTurn(world, host);
-    if (world.scratch.useIndex) world.scratch.index.Build(world.units);
+    if (world.scratch.useIndex) world.scratch.index.Begin(world.units);
     world.scratch.brainWiring.Follow(world.brains);
     const int last = world.maxUnit;
     bool stopped = false;
@@ -231,8 +231,9 @@ bool RunTurn(World& world, TurnHost& host) {
     }
     if (!stopped) FinishTurn(world, host);
     PhaseTicksToSeconds(world, since, ticksSince);
-    // Between turns anyone may change the table (a loaded world, the brain editor).
-    world.scratch.index.Invalidate();
+    // Between turns anyone may change the table (a loaded world, the brain editor): the next turn
+    // keeps the index only if the table is found as this one leaves it.
+    world.scratch.index.End(world.units);
     return stopped;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/BrainKernels.h"
+#include "sim/DistanceKernels.h"
 #include "sim/Turn.h"
 #include "tests/sim/PlainBrains.h"
 #include "tests/support/MemoryBrains.h"
@@ -198,6 +199,61 @@ TEST_P(EveryTarget, AWorldEvolvesAsOnTheScalarBaseline) {
     EXPECT_EQ(actual->world.random.State(), expected->world.random.State());
     for (std::size_t r = 0; r < actual->brains.records.size(); ++r)
         ASSERT_EQ(actual->brains.records[r].bytes, expected->brains.records[r].bytes) << "record " << r + 1;
+}
+
+// The two nearest of a list by (rounded distance, place in the list), against the plain walk: lists
+// as long as a vector, one more and one less, positions piled up and at equal distances, the one
+// left out holding the nearest place, and positions past reach.
+TEST_P(EveryTarget, TwoNearestAgreesWithThePlainWalk) {
+    sim::Random r(9);
+    for (int count : {0, 1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 200, 1000}) {
+        for (int round = 0; round < 40; ++round) {
+            std::vector<std::uint8_t> xs(static_cast<std::size_t>(count) + sim::kernels::kPositionPadding, 7);
+            std::vector<std::uint8_t> ys(xs.size(), 7);
+            const bool far = round % 5 == 0;
+            const int x = far ? 0 : r.Below(256), y = far ? 0 : r.Below(256);
+            for (int k = 0; k < count; ++k) {
+                const int spread = round % 2 == 0 ? 3 : 255;
+                xs[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(std::clamp(x + r.Below(2 * spread + 1) - spread, 0, 255));
+                ys[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(std::clamp(y + r.Below(2 * spread + 1) - spread, 0, 255));
+                if (far) xs[static_cast<std::size_t>(k)] = ys[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(180 + r.Below(76));
+            }
+            const int skip = count == 0 || round % 3 == 0 ? -1 : r.Below(count);
+            if (skip >= 0 && round % 4 == 1) {
+                xs[static_cast<std::size_t>(skip)] = static_cast<std::uint8_t>(x);
+                ys[static_cast<std::size_t>(skip)] = static_cast<std::uint8_t>(y);
+            }
+            sim::kernels::TwoNearest want;
+            std::array<int, 2> wantDistance{255, 255};
+            for (int k = 0; k < count; ++k) {
+                const int dx = xs[static_cast<std::size_t>(k)] - x, dy = ys[static_cast<std::size_t>(k)] - y;
+                const int n = dx * dx + dy * dy;
+                const int d = sim::SqrtLookup(n);
+                if (k == skip || d > 254) continue;
+                if (want.k[0] < 0 || d < wantDistance[0]) {
+                    want.k[1] = want.k[0];
+                    want.square[1] = want.square[0];
+                    wantDistance[1] = wantDistance[0];
+                    want.k[0] = k;
+                    want.square[0] = n;
+                    wantDistance[0] = d;
+                } else if (want.k[1] < 0 || d < wantDistance[1]) {
+                    want.k[1] = k;
+                    want.square[1] = n;
+                    wantDistance[1] = d;
+                }
+            }
+            std::vector<std::uint16_t> scratch(xs.size());
+            const auto got = sim::kernels::FindTwoNearest(xs.data(), ys.data(), count, x, y, skip, scratch.data());
+            SCOPED_TRACE(testing::Message() << count << " positions, round " << round);
+            EXPECT_EQ(got.k, want.k);
+            for (std::size_t k = 0; k < 2; ++k) {
+                if (want.k[k] >= 0) {
+                    EXPECT_EQ(got.square[k], want.square[k]);
+                }
+            }
+        }
+    }
 }
 
 TEST(BrainKernelConnect, EveryCodeAndPairOfValuesGivesTheRuleByte) {

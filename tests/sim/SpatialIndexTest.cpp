@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "sim/SpatialIndex.h"
@@ -94,38 +95,138 @@ TEST(SpatialIndex, CrowdsAtEdgesAndOddUnitsAsWithoutIt) {
     }
 }
 
-TEST(SpatialIndex, FollowsMovesAndKindChanges) {
-    std::vector<sim::BioUnit> units(5);
-    units[0] = {10, 10, 0, 0, sim::Autotroph, {0, 0, 0}, 1};
-    units[1] = {10, 10, 0, 0, sim::AdultAnimal, {0, 0, 0}, 1};
-    units[2] = {200, 199, 0, 0, sim::AnimalEgg, {0, 0, 0}, 1};
-    units[3] = {0, 0, 0, 0, 7, {0, 0, 0}, 1};  // not a unit kind: never indexed
-    sim::SpatialIndex index;
-    index.Build(units);
-    EXPECT_EQ(index.Count(sim::Autotroph), 1);
-    EXPECT_EQ(index.Count(sim::AdultAnimal), 1);
-    EXPECT_EQ(index.Count(sim::AnimalEgg), 1);
-    EXPECT_EQ(index.First(sim::AnimalEgg, 200 / 8, 199 / 8), 2);
+// Edits between turns (a loaded or edited table) are seen: the index of the last turn is kept only
+// while the table is as that turn left it.
+TEST(SpatialIndex, EditsBetweenTurnsAsWithoutIt) {
+    Pair indexed(true), plain(false);
+    for (Pair* r : {&indexed, &plain}) {
+        r->world.random.Seed(5);
+        r->world.mutationCount = 3;
+        sim::CreateWorld(r->world, 400);
+    }
+    sim::NullHost host;
+    sim::Random edits(17);
+    for (int t = 0; t < 200; ++t) {
+        if (t % 3 == 1) {
+            const int slot = edits.Below(401);
+            const std::uint8_t x = static_cast<std::uint8_t>(edits.Below(256));
+            const std::uint8_t y = static_cast<std::uint8_t>(edits.Below(201));
+            const std::uint8_t kind = static_cast<std::uint8_t>(edits.Below(4));
+            for (Pair* r : {&indexed, &plain}) {
+                sim::BioUnit& u = r->world.units[static_cast<std::size_t>(slot)];
+                u.x = x;
+                u.y = y;
+                u.kind = kind;
+                u.energy = 100;
+            }
+        }
+        sim::RunTurn(indexed.world, host);
+        sim::RunTurn(plain.world, host);
+        sim::AdvanceTurnNumber(indexed.world);
+        sim::AdvanceTurnNumber(plain.world);
+        ExpectSame(indexed, plain, t);
+        if (HasFatalFailure()) return;
+    }
+}
 
-    units[1].x = 100;
-    index.Update(1, units[1]);
-    EXPECT_EQ(index.First(sim::AdultAnimal, 10 / 8, 10 / 8), -1);
-    EXPECT_EQ(index.First(sim::AdultAnimal, 100 / 8, 10 / 8), 1);
-    // A step that stays inside the cell: the walk reads positions from the index, so they follow.
-    units[1].x = 101;
-    units[1].y = 12;
-    index.Update(1, units[1]);
-    EXPECT_EQ(index.First(sim::AdultAnimal, 100 / 8, 10 / 8), 1);
-    EXPECT_EQ(index.At(1).x, 101);
-    EXPECT_EQ(index.At(1).y, 12);
-    units[2].kind = sim::AdultAnimal;  // hatched
-    index.Update(2, units[2]);
-    EXPECT_EQ(index.Count(sim::AnimalEgg), 0);
-    EXPECT_EQ(index.Count(sim::AdultAnimal), 2);
-    units[0].kind = sim::Free;  // eaten
-    index.Update(0, units[0]);
-    EXPECT_EQ(index.Count(sim::Autotroph), 0);
-    EXPECT_EQ(index.First(sim::Autotroph, 1, 1), -1);
+sim::SpatialIndex::Nearest NearestByWalk(const std::vector<sim::BioUnit>& units, int kind, int x, int y, int self) {
+    sim::SpatialIndex::Nearest best;
+    for (int j = 0; j < static_cast<int>(units.size()); ++j) {
+        const sim::BioUnit& u = units[static_cast<std::size_t>(j)];
+        if (u.kind != kind || j == self) continue;
+        const int d = sim::SqrtLookup((u.x - x) * (u.x - x) + (u.y - y) * (u.y - y));
+        if (d > 254) continue;
+        if (best.unit[0] < 0 || d < best.distance[0]) {
+            best.unit[1] = best.unit[0];
+            best.distance[1] = best.distance[0];
+            best.unit[0] = j;
+            best.distance[0] = d;
+        } else if (best.unit[1] < 0 || d < best.distance[1]) {
+            best.unit[1] = j;
+            best.distance[1] = d;
+        }
+    }
+    best.count = (best.unit[0] >= 0) + (best.unit[1] >= 0);
+    return best;
+}
+
+// Many small tables, units piled on a few spots and at equal distances around the places asked
+// about, so that most answers are decided by ties; the index is moved along with the table. Both
+// searches, along the kind's list and by discs, on every table.
+TEST(SpatialIndex, NearestAndWithinAsTheWalkOverTheTable) {
+    for (std::uint64_t seed = 1; seed <= 80; ++seed) {
+        SCOPED_TRACE(seed);
+        const bool discs = seed % 2 == 0;
+        sim::Random r(seed);
+        const int n = 1 + r.Below((seed / 2) % 4 == 0 ? 400 : 40);
+        std::vector<sim::BioUnit> units(static_cast<std::size_t>(n));
+        const int spots[][2] = {{0, 0}, {255, 255}, {63, 100}, {64, 100}, {128, 200}, {10, 250}, {200, 5}};
+        auto place = [&](sim::BioUnit& u) {
+            const auto& c = spots[r.Below(7)];
+            const int spread = r.Below(3) == 0 ? 0 : 1 + r.Below(seed % 3 == 0 ? 5 : 120);
+            u.x = static_cast<std::uint8_t>(std::clamp(c[0] + r.Below(2 * spread + 1) - spread, 0, 255));
+            u.y = static_cast<std::uint8_t>(std::clamp(c[1] + r.Below(2 * spread + 1) - spread, 0, 255));
+            const int pick = r.Below(10);
+            u.kind = static_cast<std::uint8_t>(pick < 3 ? sim::Autotroph : pick < 6 ? sim::AdultAnimal
+                                                       : pick < 8 ? sim::AnimalEgg : pick < 9 ? sim::Free : 7);
+        };
+        for (sim::BioUnit& u : units) place(u);
+        sim::SpatialIndex index;
+        index.SetSparse(discs ? 0 : sim::kMaxUnits);
+        index.Build(units);
+        for (int step = 0; step < 60; ++step) {
+            for (int q = 0; q < 8; ++q) {
+                const int self = r.Below(n);
+                const sim::BioUnit& s = units[static_cast<std::size_t>(self)];
+                // From a unit's own place, or from a spot's, or anywhere.
+                int x = s.x, y = s.y;
+                if (q % 3 == 1) {
+                    x = spots[q % 7][0];
+                    y = spots[q % 7][1];
+                } else if (q % 3 == 2) {
+                    x = r.Below(256);
+                    y = r.Below(256);
+                }
+                for (int kind = sim::Autotroph; kind <= sim::AnimalEgg; ++kind) {
+                    const auto want = NearestByWalk(units, kind, x, y, self);
+                    const auto got = index.FindNearest(kind, x, y, self);
+                    ASSERT_EQ(got.count, want.count) << "kind " << kind << " at " << x << "," << y;
+                    ASSERT_EQ(got.unit, want.unit) << "kind " << kind << " at " << x << "," << y;
+                    ASSERT_EQ(got.distance, want.distance) << "kind " << kind << " at " << x << "," << y;
+
+                    std::vector<int> within, walked;
+                    index.ForEachWithin(kind, x, y, 2, [&](int j, int dx, int dy) {
+                        within.push_back(j);
+                        EXPECT_EQ(dx, units[static_cast<std::size_t>(j)].x - x);
+                        EXPECT_EQ(dy, units[static_cast<std::size_t>(j)].y - y);
+                    });
+                    for (int j = 0; j < n; ++j) {
+                        const sim::BioUnit& u = units[static_cast<std::size_t>(j)];
+                        if (u.kind == kind && std::abs(u.x - x) <= 2 && std::abs(u.y - y) <= 2) walked.push_back(j);
+                    }
+                    std::sort(within.begin(), within.end());
+                    ASSERT_EQ(within, walked) << "kind " << kind << " at " << x << "," << y;
+                }
+            }
+            // Moves, births and deaths, some onto a place another unit holds.
+            for (int m = 0; m < 3; ++m) {
+                const int j = r.Below(n);
+                sim::BioUnit& u = units[static_cast<std::size_t>(j)];
+                if (r.Below(2) == 0) {
+                    const sim::BioUnit& other = units[static_cast<std::size_t>(r.Below(n))];
+                    u.x = other.x;
+                    u.y = other.y;
+                    u.kind = static_cast<std::uint8_t>(r.Below(4));
+                } else {
+                    place(u);
+                }
+                index.Update(j, u);
+            }
+            for (int kind = sim::Autotroph; kind <= sim::AnimalEgg; ++kind)
+                ASSERT_EQ(index.Count(kind), std::count_if(units.begin(), units.end(),
+                                                           [&](const sim::BioUnit& u) { return u.kind == kind; }));
+        }
+    }
 }
 
 }  // namespace
