@@ -1,6 +1,8 @@
 // Turns per second of worlds that have evolved for a while, and where the time goes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <vector>
@@ -88,6 +90,89 @@ BENCHMARK(BM_RunTurn_PlainScans)->Arg(3600)->Unit(benchmark::kMillisecond);
 // rows run the same turns from the same start to be compared.
 void BM_RunTurn_Lineage(benchmark::State& state) { RunTurns(state, true, state.range(1) != 0); }
 BENCHMARK(BM_RunTurn_Lineage)->Args({3600, 0})->Args({3600, 1})->Iterations(400)->Unit(benchmark::kMillisecond);
+
+// ---- the two nearest units of each kind, for every animal of the evolved 3,600-unit world ----
+
+// The walk over the whole table that the index replaces, one pass for the three kinds.
+void BM_Nearest_Walk(benchmark::State& state) {
+    const sim::World& world = *EvolvedWorld(3600).world;
+    for (auto _ : state) {
+        for (int i = 0; i <= world.maxUnit; ++i) {
+            const sim::BioUnit& self = world.units[static_cast<std::size_t>(i)];
+            if (self.kind != sim::AdultAnimal) continue;
+            std::array<int, 8> best{};
+            std::array<int, 8> distance;
+            distance.fill(255);
+            for (int j = 0; j <= world.maxUnit; ++j) {
+                const sim::BioUnit& u = world.units[static_cast<std::size_t>(j)];
+                if (u.kind < sim::Autotroph || u.kind > sim::AnimalEgg || j == i) continue;
+                const int r = 2 * u.kind;
+                const int d = sim::SqrtLookup(sim::Square(u.x - self.x) + sim::Square(u.y - self.y));
+                if (d < distance[r]) {
+                    best[r + 1] = best[r];
+                    distance[r + 1] = distance[r];
+                    best[r] = j;
+                    distance[r] = d;
+                } else if (d < distance[r + 1]) {
+                    best[r + 1] = j;
+                    distance[r + 1] = d;
+                }
+            }
+            benchmark::DoNotOptimize(best);
+        }
+    }
+}
+BENCHMARK(BM_Nearest_Walk)->Unit(benchmark::kMicrosecond);
+
+// What the turn runs: cells for the autotrophs, the SIMD walk along the list for animals and eggs.
+void BM_Nearest_Index(benchmark::State& state) {
+    const sim::World& world = *EvolvedWorld(3600).world;
+    sim::SpatialIndex index;
+    index.Build(world.units);
+    for (auto _ : state) {
+        for (int i = 0; i <= world.maxUnit; ++i) {
+            const sim::BioUnit& self = world.units[static_cast<std::size_t>(i)];
+            if (self.kind != sim::AdultAnimal) continue;
+            for (int kind = sim::Autotroph; kind <= sim::AnimalEgg; ++kind)
+                benchmark::DoNotOptimize(index.FindNearest(kind, self.x, self.y, i));
+        }
+    }
+    state.counters["animals"] = index.Count(sim::AdultAnimal);
+    state.counters["eggs"] = index.Count(sim::AnimalEgg);
+    state.counters["autotrophs"] = index.Count(sim::Autotroph);
+}
+BENCHMARK(BM_Nearest_Index)->Unit(benchmark::kMicrosecond);
+
+// Floor: the answers known, only their positions read and their distances looked up.
+void BM_Nearest_Floor(benchmark::State& state) {
+    const sim::World& world = *EvolvedWorld(3600).world;
+    sim::SpatialIndex index;
+    index.Build(world.units);
+    std::vector<std::array<int, 7>> answers;  // the animal, then two units per kind
+    for (int i = 0; i <= world.maxUnit; ++i) {
+        const sim::BioUnit& self = world.units[static_cast<std::size_t>(i)];
+        if (self.kind != sim::AdultAnimal) continue;
+        std::array<int, 7> a{i, 0, 0, 0, 0, 0, 0};
+        for (int kind = sim::Autotroph; kind <= sim::AnimalEgg; ++kind) {
+            const auto found = index.FindNearest(kind, self.x, self.y, i);
+            a[static_cast<std::size_t>(2 * kind - 1)] = std::max(found.unit[0], 0);
+            a[static_cast<std::size_t>(2 * kind)] = std::max(found.unit[1], 0);
+        }
+        answers.push_back(a);
+    }
+    for (auto _ : state) {
+        for (const auto& a : answers) {
+            const sim::BioUnit& self = world.units[static_cast<std::size_t>(a[0])];
+            int sum = 0;
+            for (std::size_t k = 1; k < a.size(); ++k) {
+                const sim::BioUnit& u = world.units[static_cast<std::size_t>(a[k])];
+                sum += sim::SqrtLookup(sim::Square(u.x - self.x) + sim::Square(u.y - self.y));
+            }
+            benchmark::DoNotOptimize(sum);
+        }
+    }
+}
+BENCHMARK(BM_Nearest_Floor)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
