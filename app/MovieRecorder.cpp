@@ -9,6 +9,9 @@
 namespace app {
 namespace {
 
+// Frames that may wait for the encoder thread: a turn waits only when that many do.
+constexpr int kQueuedFrames = 4;
+
 movie::Settings SettingsOf(const MovieOptions& options) {
     movie::Settings settings;
     settings.format = movie::FormatOfFile(options.file).value_or(movie::Format::Gif);
@@ -24,12 +27,13 @@ MovieRecorder::MovieRecorder(const Options& options, bool continuing, std::strin
     const movie::Settings settings = SettingsOf(options.movie);
     std::error_code ec;
     const bool there = std::filesystem::file_size(options.movie.file, ec) > 0 && !ec;
-    movie_ = movie::OpenMovie(options.movie.file, settings, continuing);
+    movie_ = movie::EncodeInBackground(movie::OpenMovie(options.movie.file, settings, continuing), kQueuedFrames);
     if (there && !(continuing && movie::CanContinue(settings.format)))
         notice = options.movie.file + ": replaced by the movie of a new world";
 }
 
 void MovieRecorder::Record(const sim::World& world) {
+    movie_->ThrowIfFailed();
     if (!screen_ || world.turn == lastTurn_ || world.turn % every_ != 0) return;
     lastTurn_ = world.turn;
     // The frame about to be shown: what the pass drew, without the pointer.

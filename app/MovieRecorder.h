@@ -2,7 +2,8 @@
 // movie's step, the frame of that pass goes into the movie: the screen as shown but for the
 // pointer (main screen and panel, or the graph view); on the headless machine that is the world
 // view as --shot writes it. The movie is opened before the first turn, so every problem with
-// it is told before the world changes.
+// it is told before the world changes. Frames are encoded on a thread of their own; a frame
+// that cannot be written ends the run at the next pass.
 #pragma once
 
 #include <cstdint>
@@ -28,12 +29,14 @@ public:
     void Watch(Screen& screen) { screen_ = &screen; }
     // The turn the world starts at is not taken again: the run that reached it took it.
     void Start(const sim::World& world) override { lastTurn_ = world.turn; }
-    // Takes the turn when it is due (once, however long the world stays paused there).
+    // Takes the turn when it is due (once, however long the world stays paused there); throws
+    // movie::MovieError for a frame the encoder could not write.
     void Record(const sim::World& world) override;
     // Whether the next pass ends on a turn that is taken: a run that shows nothing but its movie
     // draws only those.
     bool TakesNextTurn(const sim::World& world) const;
-    // Writes what the encoder holds back and closes the movie; throws movie::MovieError.
+    // Writes the frames waiting and what the encoder holds back, and closes the movie; throws
+    // movie::MovieError.
     void Finish();
 
 private:

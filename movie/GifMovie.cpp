@@ -247,7 +247,22 @@ private:
     // whole GIF after every frame.
     void Flush() {
         pending_.push_back(kTrailer);
-        file_.WriteAt(end_, pending_, cutOnNextWrite_);
+        try {
+            file_.WriteAt(end_, pending_, cutOnNextWrite_);
+        } catch (const MovieError&) {
+            // Part of the frame may have reached the file: it is cut off again, so that the movie
+            // still plays up to the frame before (a full disk has room for that much), and a
+            // movie with no whole frame yet is empty, to start with its head again.
+            pending_.clear();
+            const std::uint8_t trailer = kTrailer;
+            try {
+                file_.WriteAt(end_, end_ > 0 ? std::span<const std::uint8_t>(&trailer, 1) : std::span<const std::uint8_t>(),
+                              true);
+            } catch (const MovieError&) {
+            }
+            if (end_ == 0) headPending_ = true;
+            throw;
+        }
         cutOnNextWrite_ = false;
         end_ += static_cast<std::int64_t>(pending_.size()) - 1;
         pending_.clear();

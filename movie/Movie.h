@@ -63,6 +63,9 @@ public:
     virtual void Finish() = 0;
     // Frames written by this run.
     virtual std::int64_t Frames() const = 0;
+    // Throws the MovieError of a frame handed over earlier that could not be written, for a movie
+    // encoded in the background; nothing otherwise.
+    virtual void ThrowIfFailed() {}
 };
 
 // Starts a movie in file, replacing one that is there; with `continuing`, a GIF that is there goes
@@ -70,5 +73,12 @@ public:
 // MovieError naming the file: cannot be written, in use by another run, not a movie of this
 // size, a format that cannot be continued, an encoder the installed FFmpeg lacks.
 std::unique_ptr<Movie> OpenMovie(const std::filesystem::path& file, const Settings& settings, bool continuing);
+
+// The movie's frames encoded on one thread of their own, handed over through a queue of `slots`
+// frames: AddFrame copies the frame and waits only while the queue is full. A frame waiting in
+// the queue is not yet in the file: a kill loses it. Finish writes the frames waiting first, and
+// so does the destructor. A frame that cannot be written comes back as its MovieError from the
+// next AddFrame, ThrowIfFailed or Finish, and the frames after it are dropped.
+std::unique_ptr<Movie> EncodeInBackground(std::unique_ptr<Movie> movie, int slots);
 
 }  // namespace movie

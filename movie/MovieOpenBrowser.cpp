@@ -10,4 +10,6 @@ std::unique_ptr<Movie> OpenMovie(const std::filesystem::path& file, const Settin
     throw MovieError(file.string() + ": " + FormatName(settings.format) + " movies are not recorded in the browser");
 }
 
+std::unique_ptr<Movie> EncodeInBackground(std::unique_ptr<Movie> movie, int) { return movie; }
+
 }  // namespace movie

@@ -2,6 +2,8 @@
 // every wrong request told in one line before the first turn.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <iostream>
 
@@ -154,6 +156,29 @@ TEST(MovieRun, WrongRequestsStopBeforeTheFirstTurn) {
         EXPECT_NE(out.find(c.named), std::string::npos) << out;
         EXPECT_FALSE(std::filesystem::exists(dir / app::kEnvironFile));
     }
+}
+
+// A movie the disk will not take (here a file size limit) ends the run with one line naming it;
+// the world is whole and goes on, and the movie plays up to its last whole frame.
+TEST(MovieRun, AMovieThatCannotBeWrittenEndsTheRun) {
+    TestDir dir;
+    // Each frame is 1,280 x 800 pixels; the world files stay well under the limit (200 kB in the
+    // shell's blocks of 512 bytes, 400 kB in blocks of 1,024).
+    const std::string command = "cd '" + dir.path().string() + "' && ulimit -f 400 && '" TERRAVOX_BINARY
+                                "' --headless --units 80 --seed 7 --turns 300 --movie m.gif --movie-every 1"
+                                " --movie-scale 4 >out.txt 2>&1";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_NE(WEXITSTATUS(raw), 0);
+    const std::string out = ReadFile(dir / "out.txt");
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_NE(out.find("m.gif: cannot write"), std::string::npos) << out;
+    EXPECT_LT(testing_support::Environ(dir)[0], 300);
+    const DecodedMovie decoded = testing_support::DecodeGif(dir / "m.gif");
+    EXPECT_EQ(decoded.error, "");
+    EXPECT_GE(decoded.frames.size(), 1u);
+    std::string again;
+    EXPECT_EQ(RunTerravox(dir, "--headless --turns 2", &again), 0) << again;
 }
 
 }  // namespace

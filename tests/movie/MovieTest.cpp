@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <random>
+#include <thread>
 
 #include "tests/app/TestDir.h"
 #include "tests/movie/DecodeMovie.h"
@@ -275,5 +278,81 @@ TEST_P(VideoMovieTest, CannotContinueAndSaysSo) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, VideoMovieTest, ::testing::Values(Format::Mp4, Format::WebM),
                          [](const auto& info) { return info.param == Format::Mp4 ? std::string("Mp4") : std::string("WebM"); });
+
+// Frames handed to the encoder thread: what reached the movie, and a failure on the given frame.
+class RecordingMovie final : public movie::Movie {
+public:
+    RecordingMovie(std::vector<int>& firsts, int failAt) : firsts_(firsts), failAt_(failAt) {}
+    void AddFrame(std::span<const std::uint8_t> pixels, const Palette&) override {
+        if (static_cast<int>(firsts_.size()) == failAt_) throw movie::MovieError("m.gif: cannot write: disk full");
+        firsts_.push_back(pixels[0]);
+    }
+    void Finish() override { finished_ = true; }
+    std::int64_t Frames() const override { return static_cast<std::int64_t>(firsts_.size()); }
+    bool finished_ = false;
+
+private:
+    std::vector<int>& firsts_;
+    int failAt_;
+};
+
+// A queue of two for ten frames: every frame arrives in order, whether the run finishes the
+// movie or leaves it to the destructor (a run ended by another failure).
+TEST(EncoderThread, EveryFrameArrivesInOrder) {
+    for (const bool finish : {true, false}) {
+        SCOPED_TRACE(finish);
+        std::vector<int> firsts;
+        auto m = movie::EncodeInBackground(std::make_unique<RecordingMovie>(firsts, -1), 2);
+        for (int i = 0; i < 10; ++i) m->AddFrame(Pixels(kFrameWidth * kFrameHeight, static_cast<std::uint8_t>(i)), {});
+        if (finish) {
+            m->Finish();
+            EXPECT_EQ(m->Frames(), 10);
+        }
+        m.reset();
+        EXPECT_EQ(firsts, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    }
+}
+
+// A frame the encoder cannot write comes back as its own line to the run's thread, from the
+// check made every pass, the next frame and the finish alike; the frames after it are dropped.
+TEST(EncoderThread, AFailureComesBackToTheRun) {
+    std::vector<int> firsts;
+    auto m = movie::EncodeInBackground(std::make_unique<RecordingMovie>(firsts, 2), 4);
+    for (int i = 0; i < 3; ++i) m->AddFrame(Pixels(kFrameWidth * kFrameHeight, static_cast<std::uint8_t>(i)), {});
+    const auto failed = [&](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const movie::MovieError& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    // Only the thread's own time tells when it reaches the failed frame.
+    std::string message;
+    for (int wait = 0; wait < 2000 && message.empty(); ++wait) {
+        message = failed([&] { m->ThrowIfFailed(); });
+        if (message.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(message, "m.gif: cannot write: disk full");
+    EXPECT_EQ(failed([&] { m->AddFrame(Pixels(kFrameWidth * kFrameHeight, 9), {}); }), message);
+    EXPECT_EQ(failed([&] { m->Finish(); }), message);
+    m.reset();
+    EXPECT_EQ(firsts, (std::vector<int>{0, 1}));
+}
+
+// The GIF written through the thread is the one written directly.
+TEST(EncoderThread, WritesTheSameGif) {
+    TestDir dir;
+    const Palette world = RandomPalette(9);
+    auto direct = movie::OpenMovie(dir / "a.gif", {Format::Gif, 30, 1}, false);
+    auto queued = movie::EncodeInBackground(movie::OpenMovie(dir / "b.gif", {Format::Gif, 30, 1}, false), 2);
+    for (int i = 0; i < 8; ++i) {
+        direct->AddFrame(Scene(i), world);
+        queued->AddFrame(Scene(i), world);
+    }
+    direct->Finish();
+    queued->Finish();
+    EXPECT_EQ(testing_support::ReadFile(dir / "a.gif"), testing_support::ReadFile(dir / "b.gif"));
+}
 
 }  // namespace
