@@ -109,7 +109,8 @@ public:
         Dictionary codecOptions;
         if (settings.format == Format::Mp4) {
             // The cheapest preset, no frames held back (a kill loses none in the encoder) and one
-            // thread (the run's other core stays free); quality comes from the low CRF instead.
+            // thread: x264 keeps up with a frame every few turns on the movie's own thread while
+            // the turns run on the other core. Quality comes from the low CRF instead.
             codecOptions.Set("preset", "ultrafast");
             codecOptions.Set("tune", "zerolatency");
             codecOptions.Set("crf", "16");
@@ -119,7 +120,10 @@ public:
             codecOptions.Set("cpu-used", "8");
             codecOptions.Set("crf", "16");
             codecOptions.Set("b", "0");
+            // VP9 is the slow one even at its fastest: rows on two threads, as the turns mostly
+            // wait for it.
             codecOptions.Set("row-mt", "1");
+            codecOptions.Set("threads", "2");
             codecOptions.Set("lag-in-frames", "0");  // no frames held back for a kill to lose
         }
         if (const int e = avcodec_open2(encoder_.get(), codec, &codecOptions.entries); e < 0)

@@ -1,7 +1,9 @@
-// The cost of a time-lapse of a 3,600-unit world: one frame of each format, and ten passes with
-// one recorded frame against ten passes without (a frame every 10 turns, the default). CPU time
-// is the whole process's: the encoders' own threads count.
+// The cost of a time-lapse of a 3,600-unit world: one frame of each format (the processor time
+// of the whole process: the encoders' own threads count), and ten passes with one recorded frame
+// against ten passes without (a frame every 10 turns, the default).
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <filesystem>
 
@@ -55,31 +57,46 @@ void BM_MovieFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MovieFrame)->Arg(0)->Arg(1)->Arg(2)->ArgName("gif0_mp4_1_webm2")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
-// Ten passes as the headless --movie run makes them, with no movie (-1) or a frame of a format at
-// the end: the difference to -1 is the recording's share of the run.
+// Ten passes as the headless --movie run makes them: nine not drawn, the tenth drawn (nobody
+// watches: no poll, nothing shown) and its frame handed to the encoder thread; against ten passes
+// of the run without a screen (-1). The time is the turns' thread's processor time, what the run
+// waits for while the encoder keeps up; process_cpu_ms adds the encoder thread's.
 void BM_TenPassesRecorded(benchmark::State& state) {
     const int which = static_cast<int>(state.range(0));
     Evolved copy = EvolvedWorld();
     copy.world.brains = &copy.brains;
     ScreenFixture f;
     app::ScreenHost host(f.screen, copy.world, std::filesystem::temp_directory_path());
+    host.watched = false;
+    sim::NullHost none;
     std::filesystem::path file;
     std::unique_ptr<movie::Movie> film;
     if (which >= 0) {
         const auto format = kFormats[which];
         file = std::filesystem::temp_directory_path() / kFiles[which];
-        film = movie::OpenMovie(file, {format, 30, movie::DefaultScale(format)}, false);
+        film = movie::EncodeInBackground(movie::OpenMovie(file, {format, 30, movie::DefaultScale(format)}, false), 4);
     }
     const movie::Palette palette = PaletteOf(*f.machine);
+    const auto processCpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+    };
+    const double cpuStart = processCpu();
     for (auto _ : state) {
-        TenPasses(copy.world, host, f.screen);
-        if (film) film->AddFrame(f.screen.cleanFrameImage.Pixels(), palette);
+        for (int t = 0; t < 10; ++t) {
+            host.drawing = t == 9;
+            sim::RunTurn(copy.world, film ? static_cast<sim::TurnHost&>(host) : none);
+            sim::AdvanceTurnNumber(copy.world);
+        }
+        if (film) film->AddFrame(f.screen.Frame().Pixels(), palette);
     }
     if (film) {
         film->Finish();
         std::filesystem::remove(file);
     }
+    state.counters["process_cpu_ms"] = 1000.0 * (processCpu() - cpuStart) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_TenPassesRecorded)->Arg(-1)->Arg(0)->Arg(1)->Arg(2)->ArgName("none_gif0_mp4_1_webm2")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TenPassesRecorded)->Arg(-1)->Arg(0)->Arg(1)->Arg(2)->ArgName("none_gif0_mp4_1_webm2")->Unit(benchmark::kMillisecond);
 
 }  // namespace
