@@ -203,6 +203,22 @@ void ClearPhaseTimes(sim::World& world) {
     world.phases.interactTime = world.phases.senseTime = world.phases.thinkTime = world.phases.breedTime = 0;
 }
 
+void DrawStandingWorld(Screen& screen, sim::World& world, const std::filesystem::path& dir) {
+    ScreenHost host(screen, world, dir);
+    sim::DrawStandingWorld(world, host);
+    // The counts the next turn stores in the history are put back.
+    const auto kinds = world.kindCounts;
+    const auto previous = world.previousCounts;
+    world.kindCounts.fill(0);
+    for (int i = 0; i <= world.maxUnit; ++i)
+        if (const int kind = world.units[static_cast<std::size_t>(i)].kind; kind > sim::Free && kind < sim::kKinds)
+            ++world.kindCounts[static_cast<std::size_t>(kind)];
+    world.previousCounts = world.kindCounts;
+    host.ShowCounts();
+    world.kindCounts = kinds;
+    world.previousCounts = previous;
+}
+
 // ---- the turn on the screen ----
 
 ScreenHost::ScreenHost(Screen& screen, sim::World& world, std::filesystem::path dir)

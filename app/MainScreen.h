@@ -56,6 +56,11 @@ void DrawPhaseShares(Screen& screen, sim::World& world);
 // Clears the phase timers as DrawPhaseShares does, for a turn that is not drawn.
 void ClearPhaseTimes(sim::World& world);
 
+// The world as it stands, drawn into the frame without a turn (the first frame of a movie): the
+// units as their last turn left them, and the panel's counts of the table with level arrows.
+// Nothing of the world changes.
+void DrawStandingWorld(Screen& screen, sim::World& world, const std::filesystem::path& dir);
+
 // The panel button under the pointer, shown pressed in the frame and presented; -1 for none.
 int PressPanelButton(Screen& screen);
 // The commands of the main loop, each from its keys or its panel button.

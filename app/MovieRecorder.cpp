@@ -32,17 +32,28 @@ MovieRecorder::MovieRecorder(const Options& options, bool continuing, std::strin
         notice = options.movie.file + ": replaced by the movie of a new world";
 }
 
+void MovieRecorder::Start(const sim::World& world) {
+    lastTurn_ = world.turn;
+    if (!screen_ || !session_ || movie_->LastTurn() == world.turn) return;
+    DrawStandingWorld(*screen_, session_->World(), session_->Dir());
+    Take(world.turn);
+}
+
 void MovieRecorder::Record(const sim::World& world) {
     movie_->ThrowIfFailed();
     if (!screen_ || world.turn == lastTurn_ || world.turn % every_ != 0) return;
     lastTurn_ = world.turn;
     // The frame about to be shown: what the pass drew, without the pointer.
+    Take(world.turn);
+}
+
+void MovieRecorder::Take(std::int32_t turn) {
     const gfx::Image& frame = screen_->Frame();
     if (frame.Width() != movie::kFrameWidth || frame.Height() != movie::kFrameHeight) return;
     movie::Palette palette{};
     const platform::Palette& levels = gfx::MachineOf(screen_->Context()).CurrentPalette();
     for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = platform::Level8(levels[i]);
-    movie_->AddFrame(frame.Pixels(), palette);
+    movie_->AddFrame(frame.Pixels(), palette, turn);
 }
 
 bool MovieRecorder::TakesNextTurn(const sim::World& world) const {

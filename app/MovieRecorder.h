@@ -27,8 +27,11 @@ public:
 
     // The screen whose frames are taken; none is taken before.
     void Watch(Screen& screen) { screen_ = &screen; }
-    // The turn the world starts at is not taken again: the run that reached it took it.
-    void Start(const sim::World& world) override { lastTurn_ = world.turn; }
+    void Open(WorldSession& session) override { session_ = &session; }
+    // The first frame is the world as the run finds it, so that a run ending before the first turn
+    // that is taken still leaves a movie that plays; a continued GIF whose last frame shows this
+    // turn already has it.
+    void Start(const sim::World& world) override;
     // Takes the turn when it is due (once, however long the world stays paused there); throws
     // movie::MovieError for a frame the encoder could not write.
     void Record(const sim::World& world) override;
@@ -40,7 +43,11 @@ public:
     void Finish();
 
 private:
+    // The frame as drawn, of that turn.
+    void Take(std::int32_t turn);
+
     std::unique_ptr<movie::Movie> movie_;
+    WorldSession* session_ = nullptr;
     std::int64_t every_;
     Screen* screen_ = nullptr;
     std::int32_t lastTurn_ = -1;

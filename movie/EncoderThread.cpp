@@ -15,6 +15,7 @@ namespace {
 struct Slot {
     std::vector<std::uint8_t> pixels;
     Palette palette{};
+    std::int32_t turn = 0;
 };
 
 class BackgroundMovie final : public Movie {
@@ -28,7 +29,7 @@ public:
     // The frames waiting are written first; a failure now has nobody left to tell.
     ~BackgroundMovie() override { Stop(); }
 
-    void AddFrame(std::span<const std::uint8_t> pixels, const Palette& palette) override {
+    void AddFrame(std::span<const std::uint8_t> pixels, const Palette& palette, std::int32_t turn) override {
         std::unique_lock lock(mutex_);
         spaceFree_.wait(lock, [&] { return count_ < slots_.size() || failure_; });
         if (failure_) throw MovieError(*failure_);
@@ -37,6 +38,7 @@ public:
         lock.unlock();
         slot.pixels.assign(pixels.begin(), pixels.end());
         slot.palette = palette;
+        slot.turn = turn;
         lock.lock();
         ++count_;
         frameWaiting_.notify_one();
@@ -55,6 +57,8 @@ public:
     }
 
     std::int64_t Frames() const override { return written_.load(); }
+    // Known from the start: read before any frame is handed over.
+    std::optional<std::int32_t> LastTurn() const override { return movie_->LastTurn(); }
 
 private:
     void Work() {
@@ -70,7 +74,7 @@ private:
             lock.unlock();
             std::optional<std::string> failure;
             try {
-                movie_->AddFrame(slot.pixels, slot.palette);
+                movie_->AddFrame(slot.pixels, slot.palette, slot.turn);
                 ++written_;
             } catch (const MovieError& e) {
                 failure = e.what();

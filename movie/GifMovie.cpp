@@ -16,6 +16,10 @@ constexpr std::uint8_t kTrailer = 0x3B;
 constexpr std::uint8_t kExtensionIntroducer = 0x21;
 constexpr std::uint8_t kImageSeparator = 0x2C;
 constexpr std::uint8_t kGraphicsControlLabel = 0xF9;
+constexpr std::uint8_t kCommentLabel = 0xFE;
+// Each frame is followed by a comment naming its turn: a continued world knows whether the movie
+// already shows the turn it starts from.
+constexpr char kTurnComment[] = "turn ";
 
 // What a movie left by an earlier run holds that the next frames need.
 struct ExistingGif {
@@ -23,7 +27,21 @@ struct ExistingGif {
     int height = 0;
     std::optional<Palette> globalPalette;  // only a full 256-colour table
     std::int64_t appendAt = 0;             // just after the last whole frame (or the head)
+    std::optional<std::int32_t> lastTurn;  // the turn the last whole frame's comment names
 };
+
+// The turn a comment names ("turn 120"); nothing for another comment.
+std::optional<std::int32_t> TurnOfComment(const std::string& text) {
+    const std::size_t prefix = sizeof kTurnComment - 1;
+    if (text.size() <= prefix || text.size() > prefix + 9 || text.compare(0, prefix, kTurnComment) != 0)
+        return std::nullopt;
+    std::int32_t turn = 0;
+    for (std::size_t i = prefix; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+        turn = turn * 10 + (text[i] - '0');
+    }
+    return turn;
+}
 
 // Reads the blocks of a GIF just far enough to know where its last whole frame ends. A file
 // cut short by a kill keeps its whole frames; what follows them is written over.
@@ -73,9 +91,20 @@ ExistingGif ReadExistingGif(const MovieFile& file) {
         if (!byte(kind) || kind == kTrailer) break;
         if (kind == kExtensionIntroducer) {
             int label = 0;
-            if (!byte(label) || !skipSubBlocks()) break;
+            if (!byte(label)) break;
+            const std::int64_t textAt = at;
+            if (!skipSubBlocks()) break;
             // A graphics control block belongs to the frame after it: kept only with that frame.
             if (label != kGraphicsControlLabel) gif.appendAt = at;
+            if (label == kCommentLabel) {
+                // One short sub-block: "turn N".
+                std::array<std::uint8_t, 16> text{};
+                const std::size_t length = static_cast<std::size_t>(at - textAt);
+                if (length >= 3 && length <= text.size() && file.ReadAt(textAt, {text.data(), length}) == length &&
+                    text[0] == length - 2) {
+                    gif.lastTurn = TurnOfComment(std::string(text.begin() + 1, text.begin() + static_cast<std::ptrdiff_t>(length - 1)));
+                }
+            }
         } else if (kind == kImageSeparator) {
             std::array<std::uint8_t, 9> descriptor{};
             if (!read(descriptor)) break;
@@ -83,6 +112,7 @@ ExistingGif ReadExistingGif(const MovieFile& file) {
             int codeSize = 0;
             if (!byte(codeSize) || !skipSubBlocks()) break;
             gif.appendAt = at;
+            gif.lastTurn.reset();
         } else {
             break;  // damaged from here on
         }
@@ -139,6 +169,7 @@ public:
                                  std::to_string(settings.scale));
             }
             globalPalette_ = existing.globalPalette;
+            lastTurn_ = existing.lastTurn;
             end_ = existing.appendAt;
             cutOnNextWrite_ = true;
         }
@@ -163,7 +194,7 @@ public:
         pending_.clear();
     }
 
-    void AddFrame(std::span<const std::uint8_t> pixels, const Palette& palette) override {
+    void AddFrame(std::span<const std::uint8_t> pixels, const Palette& palette, std::int32_t turn) override {
         if (pixels.size() != static_cast<std::size_t>(kFrameWidth * kFrameHeight))
             throw MovieError(file_.Name() + ": a frame of " + std::to_string(pixels.size()) + " pixels");
         if (headPending_) {
@@ -215,6 +246,10 @@ public:
                 ok = EGifPutLine(gif_.get(), line_.data(), outWidth) != GIF_ERROR;
         }
         if (!ok) throw MovieError(file_.Name() + ": cannot encode a frame: " + GifErrorString(gif_->Error));
+        const std::string comment = kTurnComment + std::to_string(turn);
+        pending_.insert(pending_.end(), {kExtensionIntroducer, kCommentLabel, static_cast<std::uint8_t>(comment.size())});
+        pending_.insert(pending_.end(), comment.begin(), comment.end());
+        pending_.push_back(0);
         Flush();
         if (!previous_) previous_.emplace();
         std::copy(pixels.begin(), pixels.end(), previous_->begin());
@@ -224,6 +259,7 @@ public:
 
     void Finish() override {}
     std::int64_t Frames() const override { return frames_; }
+    std::optional<std::int32_t> LastTurn() const override { return lastTurn_; }
 
 private:
     void WriteHead(const Palette& palette) {
@@ -318,6 +354,7 @@ private:
     GifHandle gif_;
     std::vector<std::uint8_t> line_;
     std::optional<Palette> globalPalette_;
+    std::optional<std::int32_t> lastTurn_;  // of the movie as this run found it
     std::optional<std::array<std::uint8_t, kFrameWidth * kFrameHeight>> previous_;
     Palette previousPalette_{};
     std::int64_t end_ = 0;  // where the trailer is (the next frame goes there)

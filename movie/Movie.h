@@ -56,9 +56,10 @@ struct Settings {
 class Movie {
 public:
     virtual ~Movie() = default;
-    // One frame: kFrameWidth x kFrameHeight palette indices, row after row. Throws MovieError when
+    // One frame: kFrameWidth x kFrameHeight palette indices, row after row, showing the world at
+    // `turn` (kept beside the frame where the format can: a GIF comment). Throws MovieError when
     // the file cannot be written.
-    virtual void AddFrame(std::span<const std::uint8_t> pixels, const Palette& palette) = 0;
+    virtual void AddFrame(std::span<const std::uint8_t> pixels, const Palette& palette, std::int32_t turn) = 0;
     // Writes what an encoder still holds and closes the file; throws MovieError.
     virtual void Finish() = 0;
     // Frames written by this run.
@@ -66,6 +67,8 @@ public:
     // Throws the MovieError of a frame handed over earlier that could not be written, for a movie
     // encoded in the background; nothing otherwise.
     virtual void ThrowIfFailed() {}
+    // The turn the last frame of a movie continued from an earlier run shows, where it says.
+    virtual std::optional<std::int32_t> LastTurn() const { return std::nullopt; }
 };
 
 // Starts a movie in file, replacing one that is there; with `continuing`, a GIF that is there goes

@@ -167,7 +167,7 @@ public:
         }
     }
 
-    void AddFrame(std::span<const std::uint8_t> pixels, const Palette& palette) override {
+    void AddFrame(std::span<const std::uint8_t> pixels, const Palette& palette, std::int32_t) override {
         if (pixels.size() != static_cast<std::size_t>(kFrameWidth * kFrameHeight))
             Fail("a frame of " + std::to_string(pixels.size()) + " pixels");
         std::uint32_t colours[256];

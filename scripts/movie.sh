@@ -28,7 +28,8 @@ out="$(cd -- "$(dirname "$out")" && pwd)/$(basename "$out")"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-# Thirty frames whatever the length, ten a second: three seconds of evolution.
+# The world as it starts and thirty frames after it whatever the length, ten a second: three
+# seconds of evolution.
 every=$((turns / 30))
 (cd "$work" && "$program" --headless --units 250 --seed 11 --turns "$turns" --movie world.gif \
   --movie-every "$every" --movie-fps 10 >"$work/output.txt" 2>&1) || { cat "$work/output.txt" >&2; die "the run failed"; }

@@ -188,9 +188,8 @@ Outputs OutputsOf(const std::uint8_t* record) {
             NeuronValue(record, OutputLayEgg)};
 }
 
-void Draw(World& world, TurnHost& host, int i, const Outputs& outputs) {
+AnimalLook LookOf(const World& world, int i, const Outputs& outputs) {
     const BioUnit& u = world.units[i];
-    if (world.InGraphView() || u.energy == 0) return;
     auto output = [&](int neuron) { return outputs[static_cast<std::size_t>(neuron - OutputAttack)]; };
     AnimalLook look;
     look.x = u.x;
@@ -201,10 +200,20 @@ void Draw(World& world, TurnHost& host, int i, const Outputs& outputs) {
     look.energyBar = static_cast<int>(std::nearbyint(u.energy / 25.5));
     look.energyColour = output(OutputLayEgg) == 0 ? kBarColours[1] : kBarColours[2];
     look.attackBar = static_cast<int>(std::nearbyint(output(OutputAttack) / 25.5));
-    host.DrawAnimal(look);
+    return look;
+}
+
+void Draw(World& world, TurnHost& host, int i, const Outputs& outputs) {
+    if (world.InGraphView() || world.units[i].energy == 0) return;
+    host.DrawAnimal(LookOf(world, i, outputs));
 }
 
 }  // namespace
+
+void DrawStandingAnimal(World& world, TurnHost& host, int i) {
+    if (world.units[i].energy == 0) return;
+    host.DrawAnimal(LookOf(world, i, OutputsOf(world.PeekBrain(i, world.scratch.actingBuffer))));
+}
 
 // The acting record is worked on where it lies in the store when the store lends it: read in place,
 // changed in place, so the write-back of the rules is the change itself. Nothing reads record i

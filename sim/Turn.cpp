@@ -117,6 +117,24 @@ void ProcessEgg(World& world, TurnHost& host, int i) {
 
 }  // namespace
 
+void DrawStandingWorld(World& world, TurnHost& host) {
+    host.SnapshotScene();
+    for (int i = 0; i <= world.maxUnit; ++i) {
+        const BioUnit& u = world.units[i];
+        switch (u.kind) {
+            case Autotroph: {
+                // The growth stage the turn drew it at; a damaged variety of 0 as a seedling.
+                const int k = u.variety;
+                host.DrawAutotroph(u.x, u.y, k > 0 && u.energy < 16 * k ? u.energy / k : 0);
+                break;
+            }
+            case AnimalEgg: host.DrawEgg(u.x, u.y, 27 - u.headingOrTimer / 10, SpriteColour(u)); break;
+            case AdultAnimal: DrawStandingAnimal(world, host, i); break;
+            default: break;
+        }
+    }
+}
+
 void ProcessUnit(World& world, TurnHost& host, int i) {
     switch (world.units[i].kind) {
         case Free: return;

@@ -76,6 +76,12 @@ void ProcessUnit(World& world, TurnHost& host, int i);
 void FinishTurn(World& world, TurnHost& host);
 
 void SeedAutotrophs(World& world, int x, int y, int spread, int count);
+
+// The world as it stands, drawn without a turn and changing nothing of it (the picture a run
+// starts from): the scene, then every unit as its last turn left it, in the world view whatever
+// the view. An animal shows the outputs its brain left.
+void DrawStandingWorld(World& world, TurnHost& host);
+void DrawStandingAnimal(World& world, TurnHost& host, int i);
 void ProcessAnimal(World& world, TurnHost& host, int i);
 
 // Statistics and history.

@@ -49,7 +49,7 @@ void BM_MovieFrame(benchmark::State& state) {
         state.PauseTiming();
         TenPasses(copy.world, host, f.screen);
         state.ResumeTiming();
-        film->AddFrame(f.screen.cleanFrameImage.Pixels(), palette);
+        film->AddFrame(f.screen.cleanFrameImage.Pixels(), palette, copy.world.turn);
     }
     film->Finish();
     state.counters["bytes/frame"] = static_cast<double>(std::filesystem::file_size(file)) / static_cast<double>(state.iterations());
@@ -89,7 +89,7 @@ void BM_TenPassesRecorded(benchmark::State& state) {
             sim::RunTurn(copy.world, film ? static_cast<sim::TurnHost&>(host) : none);
             sim::AdvanceTurnNumber(copy.world);
         }
-        if (film) film->AddFrame(f.screen.Frame().Pixels(), palette);
+        if (film) film->AddFrame(f.screen.Frame().Pixels(), palette, copy.world.turn);
     }
     if (film) {
         film->Finish();

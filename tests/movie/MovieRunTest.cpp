@@ -53,7 +53,8 @@ std::string DifferencesOutsidePhaseShares(const RgbPicture& a, const RgbPicture&
     return differences;
 }
 
-// Each GIF frame is the picture --shot writes after that many turns (but for the phase shares),
+// The first frame is the world as the run found it; each other GIF frame is the picture --shot
+// writes after that many turns (but for the phase shares),
 // though a run that shows nothing but its movie draws only the turns it takes: what a turn not
 // drawn leaves to the next drawn one (the counts it compares with, the sprites' tint) is kept.
 // The world files are those of the same run without a movie.
@@ -65,12 +66,12 @@ TEST(MovieRun, GifFramesAreTheShotsOfTheirTurns) {
     for (const char* name : kWorldFiles) EXPECT_EQ(ReadFile(filmed / name), ReadFile(plain / name)) << name;
     const DecodedMovie decoded = testing_support::DecodeGif(filmed / "m.gif");
     ASSERT_EQ(decoded.error, "");
-    ASSERT_EQ(decoded.frames.size(), 3u);
+    ASSERT_EQ(decoded.frames.size(), 4u) << "turns 0, 10, 20, 30";
     for (int turns : {10, 20, 30}) {
         TestDir shot;
         ASSERT_EQ(RunTerravox(shot, std::string(kWorld) + " --turns " + std::to_string(turns) + " --shot s.png", &out), 0)
             << out;
-        EXPECT_EQ(DifferencesOutsidePhaseShares(decoded.frames[static_cast<std::size_t>(turns / 10 - 1)],
+        EXPECT_EQ(DifferencesOutsidePhaseShares(decoded.frames[static_cast<std::size_t>(turns / 10)],
                                                 ShotPicture(shot / "s.png", 1)),
                   "")
             << "turn " << turns;
@@ -86,24 +87,66 @@ TEST(MovieRun, VideoFramesAreCloseToTheShot) {
         ASSERT_EQ(RunTerravox(dir, std::string(kWorld) + " --turns 20 --movie-every 5 --shot s.png --movie " + name, &out), 0)
             << out;
         const DecodedMovie decoded = testing_support::DecodeVideo(dir / name);
-        ASSERT_EQ(decoded.frames.size(), 4u) << decoded.error;
+        ASSERT_EQ(decoded.frames.size(), 5u) << decoded.error;
         const double psnr = testing_support::Psnr(decoded.frames.back(), ShotPicture(dir / "s.png", 2));
         EXPECT_GE(psnr, 35.0);
         std::cout << name << ": " << psnr << " dB\n";
     }
 }
 
+// A continued world goes on in its GIF: the turn it starts from is not taken again when the last
+// frame shows it, and is taken when the world ran on without the movie.
 TEST(MovieRun, AContinuedWorldGoesOnInItsGif) {
     TestDir dir;
     std::string out;
     ASSERT_EQ(RunTerravox(dir, std::string(kWorld) + " --turns 20 --movie m.gif", &out), 0) << out;
     const DecodedMovie first = testing_support::DecodeGif(dir / "m.gif");
-    ASSERT_EQ(first.frames.size(), 2u);
+    ASSERT_EQ(first.frames.size(), 3u) << "turns 0, 10, 20";
     ASSERT_EQ(RunTerravox(dir, "--headless --turns 15 --movie m.gif", &out), 0) << out;
     EXPECT_EQ(out.find("m.gif"), std::string::npos) << out;
     const DecodedMovie both = testing_support::DecodeGif(dir / "m.gif");
-    ASSERT_EQ(both.frames.size(), 3u) << "turns 10, 20, 30";
-    EXPECT_TRUE(both.frames[1].rgb == first.frames[1].rgb);
+    ASSERT_EQ(both.frames.size(), 4u) << "turns 0, 10, 20, 30";
+    EXPECT_TRUE(both.frames[2].rgb == first.frames[2].rgb);
+    ASSERT_EQ(RunTerravox(dir, "--headless --turns 2", &out), 0) << out;
+    ASSERT_EQ(RunTerravox(dir, "--headless --turns 1 --movie m.gif", &out), 0) << out;
+    EXPECT_EQ(testing_support::DecodeGif(dir / "m.gif").frames.size(), 5u) << "and turn 37";
+}
+
+// A run that ends before its first turn that is taken still leaves a movie that plays: its
+// first frame is the world as the run found it.
+TEST(MovieRun, ARunEndingBeforeItsFirstTurnTakenLeavesAMovie) {
+    for (const char* args : {"--turns 0 --movie m.gif", "--turns 4 --movie m.gif", "--turns 3 --movie m.mp4",
+                             "--turns 3 --movie m.webm"}) {
+        SCOPED_TRACE(args);
+        TestDir dir;
+        std::string out;
+        ASSERT_EQ(RunTerravox(dir, std::string(kWorld) + " " + args, &out), 0) << out;
+        const std::string name = std::string(args).substr(std::string(args).find("m."));
+        const DecodedMovie decoded = name == "m.gif" ? testing_support::DecodeGif(dir / name)
+                                                     : testing_support::DecodeVideo(dir / name);
+        EXPECT_EQ(decoded.error, "");
+        EXPECT_EQ(decoded.frames.size(), 1u);
+    }
+}
+
+// The first frame of a continued world is the world as the last run left it: its units where
+// --shot showed them at the end of that run, but for what the end of the turn changed after they
+// were drawn (a unit eaten, a bar shortened, a seedling sown).
+TEST(MovieRun, TheFirstFrameIsTheWorldAsItStands) {
+    TestDir dir;
+    std::string out;
+    ASSERT_EQ(RunTerravox(dir, std::string(kWorld) + " --turns 30 --shot s.png", &out), 0) << out;
+    ASSERT_EQ(RunTerravox(dir, "--headless --turns 0 --movie m.gif", &out), 0) << out;
+    const DecodedMovie decoded = testing_support::DecodeGif(dir / "m.gif");
+    ASSERT_EQ(decoded.frames.size(), 1u);
+    const RgbPicture shot = ShotPicture(dir / "s.png", 1);
+    int differing = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const std::size_t at = (static_cast<std::size_t>(y) * 320 + x) * 3;
+            differing += !std::equal(&shot.rgb[at], &shot.rgb[at] + 3, &decoded.frames[0].rgb[at]);
+        }
+    EXPECT_LT(differing, 256 * 200 / 50);
 }
 
 // A continued world cannot go on in an MP4: one line, and neither the world nor the movie changes.
@@ -125,7 +168,7 @@ TEST(MovieRun, AnExistingMovieIsNeverLostSilently) {
     testing_support::WriteFile(fresh / "m.gif", "an old movie");
     ASSERT_EQ(RunTerravox(fresh, std::string(kWorld) + " --turns 10 --movie m.gif", &out), 0) << out;
     EXPECT_NE(out.find("m.gif: replaced"), std::string::npos) << out;
-    EXPECT_EQ(testing_support::DecodeGif(fresh / "m.gif").frames.size(), 1u);
+    EXPECT_EQ(testing_support::DecodeGif(fresh / "m.gif").frames.size(), 2u);
 }
 
 TEST(MovieRun, WrongRequestsStopBeforeTheFirstTurn) {

@@ -57,12 +57,13 @@ RgbPicture Expected(const Pixels& pixels, const Palette& palette, int scale) {
 struct Frame {
     Pixels pixels;
     Palette palette;
+    std::int32_t turn = 0;
 };
 
 void Write(const std::filesystem::path& file, const movie::Settings& settings, bool continuing,
            const std::vector<Frame>& frames) {
     auto m = movie::OpenMovie(file, settings, continuing);
-    for (const Frame& f : frames) m->AddFrame(f.pixels, f.palette);
+    for (const Frame& f : frames) m->AddFrame(f.pixels, f.palette, f.turn);
     m->Finish();
 }
 
@@ -106,11 +107,11 @@ TEST(GifMovie, SmallChangesStaySmall) {
     TestDir dir;
     const Palette world = RandomPalette(2);
     auto m = movie::OpenMovie(dir / "m.gif", {Format::Gif, 30, 1}, false);
-    m->AddFrame(Scene(0), world);
+    m->AddFrame(Scene(0), world, 0);
     const auto first = std::filesystem::file_size(dir / "m.gif");
     Pixels one = Scene(0);
     one[12345] ^= 1;
-    m->AddFrame(one, world);
+    m->AddFrame(one, world, 1);
     EXPECT_LT(std::filesystem::file_size(dir / "m.gif") - first, 60u);
 }
 
@@ -135,7 +136,7 @@ TEST(GifMovie, EndsInATrailerAfterEveryFrame) {
     const Palette world = RandomPalette(4);
     auto m = movie::OpenMovie(dir / "m.gif", {Format::Gif, 30, 1}, false);
     for (int i = 0; i < 4; ++i) {
-        m->AddFrame(Scene(i), world);
+        m->AddFrame(Scene(i), world, i);
         const std::string bytes = testing_support::ReadFile(dir / "m.gif");
         ASSERT_EQ(bytes.back(), '\x3B');
         const DecodedMovie decoded = testing_support::DecodeGif(dir / "m.gif");
@@ -148,8 +149,8 @@ TEST(GifMovie, EndsInATrailerAfterEveryFrame) {
 // inside a frame, and after a kill that left only the head.
 TEST(GifMovie, ContinuesAfterTheLastWholeFrame) {
     const Palette world = RandomPalette(5);
-    const std::vector<Frame> before = {{Scene(0), world}, {Scene(1), world}, {Scene(2), world}};
-    const std::vector<Frame> after = {{Scene(5), world}, {Scene(6), world}};
+    const std::vector<Frame> before = {{Scene(0), world, 0}, {Scene(1), world, 10}, {Scene(2), world, 20}};
+    const std::vector<Frame> after = {{Scene(5), world, 50}, {Scene(6), world, 60}};
     struct Case {
         const char* name;
         std::size_t cutBytes;  // taken off the end of the first run's file
@@ -162,6 +163,8 @@ TEST(GifMovie, ContinuesAfterTheLastWholeFrame) {
         std::string bytes = testing_support::ReadFile(dir / "m.gif");
         bytes.resize(bytes.size() - c.cutBytes);
         testing_support::WriteFile(dir / "m.gif", bytes);
+        // The turn of the last whole frame, which a continued world does not take again.
+        EXPECT_EQ(movie::OpenMovie(dir / "m.gif", {Format::Gif, 30, 2}, true)->LastTurn(), before[c.kept - 1].turn);
         Write(dir / "m.gif", {Format::Gif, 30, 2}, true, after);
         std::vector<Frame> all(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(c.kept));
         all.insert(all.end(), after.begin(), after.end());
@@ -198,7 +201,7 @@ TEST(GifMovie, RefusesToContinueAnotherFile) {
 TEST(MovieFile, ASecondRunCannotWriteTheSameMovie) {
     TestDir dir;
     auto first = movie::OpenMovie(dir / "m.gif", {Format::Gif, 30, 1}, false);
-    first->AddFrame(Scene(0), RandomPalette(7));
+    first->AddFrame(Scene(0), RandomPalette(7), 0);
     const std::string bytes = testing_support::ReadFile(dir / "m.gif");
     for (const Format format : {Format::Gif, Format::Mp4}) {
         EXPECT_THROW(movie::OpenMovie(dir / "m.gif", {format, 30, 1}, false), movie::MovieError);
@@ -255,7 +258,7 @@ TEST_P(VideoMovieTest, AnOpenMoviePlaysUpToTheLastFlush) {
     const Palette world = RandomPalette(9);
     constexpr int kFps = 10;
     auto m = movie::OpenMovie(file, {GetParam(), kFps, 1}, false);
-    for (int i = 0; i < 5 * kFps; ++i) m->AddFrame(Scene(i), world);
+    for (int i = 0; i < 5 * kFps; ++i) m->AddFrame(Scene(i), world, i);
     std::filesystem::copy_file(file, dir / ("copy" + file.extension().string()));
     const DecodedMovie decoded = testing_support::DecodeVideo(dir / ("copy" + file.extension().string()));
     // The encoder holds a few frames back; all but the last second or two are in the file.
@@ -283,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, VideoMovieTest, ::testing::Values(Format::Mp4,
 class RecordingMovie final : public movie::Movie {
 public:
     RecordingMovie(std::vector<int>& firsts, int failAt) : firsts_(firsts), failAt_(failAt) {}
-    void AddFrame(std::span<const std::uint8_t> pixels, const Palette&) override {
+    void AddFrame(std::span<const std::uint8_t> pixels, const Palette&, std::int32_t) override {
         if (static_cast<int>(firsts_.size()) == failAt_) throw movie::MovieError("m.gif: cannot write: disk full");
         firsts_.push_back(pixels[0]);
     }
@@ -303,7 +306,7 @@ TEST(EncoderThread, EveryFrameArrivesInOrder) {
         SCOPED_TRACE(finish);
         std::vector<int> firsts;
         auto m = movie::EncodeInBackground(std::make_unique<RecordingMovie>(firsts, -1), 2);
-        for (int i = 0; i < 10; ++i) m->AddFrame(Pixels(kFrameWidth * kFrameHeight, static_cast<std::uint8_t>(i)), {});
+        for (int i = 0; i < 10; ++i) m->AddFrame(Pixels(kFrameWidth * kFrameHeight, static_cast<std::uint8_t>(i)), {}, i);
         if (finish) {
             m->Finish();
             EXPECT_EQ(m->Frames(), 10);
@@ -318,7 +321,7 @@ TEST(EncoderThread, EveryFrameArrivesInOrder) {
 TEST(EncoderThread, AFailureComesBackToTheRun) {
     std::vector<int> firsts;
     auto m = movie::EncodeInBackground(std::make_unique<RecordingMovie>(firsts, 2), 4);
-    for (int i = 0; i < 3; ++i) m->AddFrame(Pixels(kFrameWidth * kFrameHeight, static_cast<std::uint8_t>(i)), {});
+    for (int i = 0; i < 3; ++i) m->AddFrame(Pixels(kFrameWidth * kFrameHeight, static_cast<std::uint8_t>(i)), {}, i);
     const auto failed = [&](const std::function<void()>& step) {
         try {
             step();
@@ -334,7 +337,7 @@ TEST(EncoderThread, AFailureComesBackToTheRun) {
         if (message.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(message, "m.gif: cannot write: disk full");
-    EXPECT_EQ(failed([&] { m->AddFrame(Pixels(kFrameWidth * kFrameHeight, 9), {}); }), message);
+    EXPECT_EQ(failed([&] { m->AddFrame(Pixels(kFrameWidth * kFrameHeight, 9), {}, 9); }), message);
     EXPECT_EQ(failed([&] { m->Finish(); }), message);
     m.reset();
     EXPECT_EQ(firsts, (std::vector<int>{0, 1}));
@@ -347,8 +350,8 @@ TEST(EncoderThread, WritesTheSameGif) {
     auto direct = movie::OpenMovie(dir / "a.gif", {Format::Gif, 30, 1}, false);
     auto queued = movie::EncodeInBackground(movie::OpenMovie(dir / "b.gif", {Format::Gif, 30, 1}, false), 2);
     for (int i = 0; i < 8; ++i) {
-        direct->AddFrame(Scene(i), world);
-        queued->AddFrame(Scene(i), world);
+        direct->AddFrame(Scene(i), world, i);
+        queued->AddFrame(Scene(i), world, i);
     }
     direct->Finish();
     queued->Finish();

@@ -39,10 +39,10 @@ done
 "$replicates" --seeds 1-2 --turns 20 --units 80 --movie-every 10 --out "$tmp/reps" --jobs 2 --program "$program" 2>/dev/null
 for seed in 1 2; do
   n="$(frames "$tmp/reps/seed-$seed/movie.gif")"
-  [ "$n" = 2 ] || fail "replicate $seed movie: ${n:-no} frames"
+  [ "$n" = 3 ] || fail "replicate $seed movie: ${n:-no} frames"
 done
 "$replicates" --seeds 1 --turns 5 --movie-every 0 --out "$tmp/bad" 2>"$tmp/err" && fail "--movie-every 0 accepted"
 grep -q -- "--movie-every" "$tmp/err" || fail "--movie-every 0: $(cat "$tmp/err")"
 "$scripts/movie.sh" --program "$program" --turns 60 --out "$tmp/readme/timelapse.gif" >/dev/null
-[ "$(frames "$tmp/readme/timelapse.gif")" = 30 ] || fail "movie.sh: $(frames "$tmp/readme/timelapse.gif") frames"
+[ "$(frames "$tmp/readme/timelapse.gif")" = 31 ] || fail "movie.sh: $(frames "$tmp/readme/timelapse.gif") frames"
 echo "OK"
