@@ -16,6 +16,8 @@
 #include "platform/Png.h"
 #include "TestDir.h"
 
+#include <gif_lib.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -309,6 +311,26 @@ TEST_F(WindowRun, StoredWorldBoxAnswersTheMouse) {
     Click();
     EXPECT_EQ(WaitExit(), 0);
     EXPECT_EQ(ReadFile(dir_ / app::kBiostatFile) + ReadFile(dir_ / app::kEnvironFile), before);
+}
+
+// --movie in a window: a frame of the screen as shown at the start and every second turn, until
+// Esc ends the run; the movie is finished whole.
+TEST_F(WindowRun, RecordsAMovieOfTheWindow) {
+    Launch({"--units", "300", "--movie", "m.gif", "--movie-every", "2"});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WaitFor([&] { return TurnSaved() >= 6; }, kPatience)) << "the world does not run";
+    if (!HasXTest()) GTEST_SKIP() << "no XTEST extension";
+    Focus();
+    Type(XK_Escape);
+    ASSERT_EQ(WaitExit(), 0);
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName((dir_ / "m.gif").c_str(), &error);
+    ASSERT_NE(gif, nullptr) << GifErrorString(error);
+    EXPECT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
+    EXPECT_EQ(gif->SWidth, 320);
+    EXPECT_EQ(gif->SHeight, 200);
+    EXPECT_EQ(gif->ImageCount, 1 + TurnSaved() / 2) << "turn 0 and every second turn up to " << TurnSaved();
+    DGifCloseFile(gif, &error);
 }
 
 }  // namespace
