@@ -273,34 +273,40 @@ BrainFile::BrainFile(const fs::path& path, int maxRecords, bool truncate, bool m
         void* map = ::mmap(nullptr, mapBytes_, PROT_READ | PROT_WRITE, MAP_SHARED, fd.Get(), 0);
         if (map == MAP_FAILED) throw WorldFileError(SystemError(path, "cannot map"));
         map_ = static_cast<std::uint8_t*>(map);
+    } else {
+        memory_.assign(mapBytes_, 0);
+        unwritten_.assign(static_cast<std::size_t>(maxRecords_), 0);
+        std::size_t done = 0;
+        const auto wanted = static_cast<std::size_t>(mapped);
+        while (done < wanted) {
+            const ssize_t n = ::pread(fd.Get(), memory_.data() + done, wanted - done, static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw WorldFileError(SystemError(path, "cannot read"));
+            if (n == 0) break;  // shortened behind our back: the rest reads as 0, as past the end
+            done += static_cast<std::size_t>(n);
+        }
     }
     fd_ = fd.Release();
 }
 
 BrainFile::~BrainFile() {
+    // What the map would have kept of a run that ends without its last save.
+    try {
+        WriteBack();
+    } catch (const WorldFileError&) {
+    }
     if (map_) ::munmap(map_, mapBytes_);
     if (fd_ >= 0) ::close(fd_);
 }
 
 void BrainFile::Read(std::int32_t recordNumber, sim::BrainRecord& into) {
-    into.bytes.fill(0);
-    if (recordNumber < 1 || recordNumber > maxRecords_) return;
+    std::int64_t available = 0;
     const std::int64_t offset = static_cast<std::int64_t>(recordNumber - 1) * sim::kRecordBytes;
-    if (offset >= size_) return;
-    const std::int64_t available = std::min<std::int64_t>(sim::kRecordBytes, size_ - offset);
-    if (map_) {
-        std::memcpy(into.bytes.data(), map_ + offset, static_cast<std::size_t>(available));
-        return;
-    }
-    std::size_t done = 0;
-    while (done < static_cast<std::size_t>(available)) {
-        const ssize_t n = ::pread(fd_, into.bytes.data() + done, static_cast<std::size_t>(available) - done,
-                                  static_cast<off_t>(offset) + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw WorldFileError(SystemError(path_, "cannot read"));
-        if (n == 0) break;  // shortened behind our back: the rest reads as 0, as past the end
-        done += static_cast<std::size_t>(n);
-    }
+    if (recordNumber >= 1 && recordNumber <= maxRecords_ && offset < size_)
+        available = std::min<std::int64_t>(sim::kRecordBytes, size_ - offset);
+    if (available > 0)
+        std::memcpy(into.bytes.data(), (map_ ? map_ : memory_.data()) + offset, static_cast<std::size_t>(available));
+    std::fill(into.bytes.begin() + available, into.bytes.end(), std::uint8_t{0});
 }
 
 // A whole record inside the file is lent straight from the map: no zero-fill, no copy.
@@ -310,25 +316,63 @@ std::uint8_t* BrainFile::Lend(std::int32_t recordNumber) {
     return map_ && offset + sim::kRecordBytes <= size_ ? map_ + offset : nullptr;
 }
 
+// Records held in memory are shown, not lent: a record changed in place would not be known to be
+// newer than the file.
+const std::uint8_t* BrainFile::Peek(std::int32_t recordNumber) {
+    if (map_ || recordNumber < 1 || recordNumber > maxRecords_) return Lend(recordNumber);
+    const std::int64_t offset = static_cast<std::int64_t>(recordNumber - 1) * sim::kRecordBytes;
+    return offset + sim::kRecordBytes <= size_ ? memory_.data() + offset : nullptr;
+}
+
 void BrainFile::Write(std::int32_t recordNumber, const sim::BrainRecord& from) {
     if (recordNumber < 1 || recordNumber > maxRecords_) return;
     const std::int64_t offset = static_cast<std::int64_t>(recordNumber - 1) * sim::kRecordBytes;
     const std::int64_t end = offset + sim::kRecordBytes;
+    if (!map_) {
+        // The file grows when the record is written back.
+        size_ = std::max(size_, end);
+        std::memcpy(memory_.data() + offset, from.bytes.data(), sim::kRecordBytes);
+        unwritten_[static_cast<std::size_t>(recordNumber - 1)] = 1;
+        anyUnwritten_ = true;
+        return;
+    }
     if (end > size_) {
         // Reserved, not only lengthened: a page of the map that the disk cannot back would be a SIGBUS.
         if (const int error = ::posix_fallocate(fd_, size_, end - size_); error != 0)
             throw WorldFileError(SystemError(path_, "cannot grow", error));
         size_ = end;
     }
-    if (map_) {
-        std::memcpy(map_ + offset, from.bytes.data(), sim::kRecordBytes);
-        return;
+    std::memcpy(map_ + offset, from.bytes.data(), sim::kRecordBytes);
+}
+
+void BrainFile::WriteBack() {
+    if (map_ || !anyUnwritten_) return;
+    // Runs of records in one write each; a short gap of records the file holds already is written
+    // with them, as one call costs more than copying a few records again.
+    constexpr int kGapRecords = 2;
+    const int records = maxRecords_;
+    for (int r = 0; r < records;) {
+        if (!unwritten_[static_cast<std::size_t>(r)]) {
+            ++r;
+            continue;
+        }
+        int last = r;
+        for (int next = r + 1; next < records && next <= last + kGapRecords + 1; ++next)
+            if (unwritten_[static_cast<std::size_t>(next)]) last = next;
+        const std::int64_t offset = static_cast<std::int64_t>(r) * sim::kRecordBytes;
+        const std::int64_t end = static_cast<std::int64_t>(last + 1) * sim::kRecordBytes;
+        const std::string_view bytes(reinterpret_cast<const char*>(memory_.data() + offset),
+                                     static_cast<std::size_t>(end - offset));
+        if (!platform::WriteAllAt(fd_, bytes, static_cast<off_t>(offset)))
+            throw WorldFileError(SystemError(path_, "cannot write"));
+        std::fill(unwritten_.begin() + r, unwritten_.begin() + last + 1, std::uint8_t{0});
+        r = last + 1;
     }
-    const std::string_view bytes(reinterpret_cast<const char*>(from.bytes.data()), sim::kRecordBytes);
-    if (!platform::WriteAllAt(fd_, bytes, static_cast<off_t>(offset))) throw WorldFileError(SystemError(path_, "cannot write"));
+    anyUnwritten_ = false;
 }
 
 void BrainFile::Flush() {
+    WriteBack();
     if (map_ && size_ > 0) ::msync(map_, static_cast<std::size_t>(size_), MS_SYNC);
     if (fd_ >= 0) ::fsync(fd_);
 }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/FileSystem.h"
 #include "sim/World.h"
@@ -34,8 +35,9 @@ public:
 // of the file itself, so there is no second copy that could disagree with it; bytes past the end
 // of the file read as 0, and writing a record past the end extends the file, with its disk space
 // reserved first so that a full disk is a WorldFileError, never a fault in the map. Where files
-// are not mapped (the browser's file system holds them in memory already) each record is read and
-// written in the file itself, with the same bytes as a result.
+// are not mapped (the browser's file system, where every call into it leaves WebAssembly) the
+// records are read once into memory and the ones written since go into the file at WriteBack, with
+// the same bytes as a result.
 class BrainFile : public sim::BrainStore {
 public:
     // Opens (creating if absent, emptying if truncate) the file for records of maxRecords; refuses
@@ -49,7 +51,11 @@ public:
     void Read(std::int32_t recordNumber, sim::BrainRecord& into) override;
     void Write(std::int32_t recordNumber, const sim::BrainRecord& from) override;
     std::uint8_t* Lend(std::int32_t recordNumber) override;
-    // Flushes every written record to the disk.
+    const std::uint8_t* Peek(std::int32_t recordNumber) override;
+    // Brings the file up to date with every record written (where they are held in memory); a
+    // turn's files are whole only after it. Throws WorldFileError when the file cannot be written.
+    void WriteBack();
+    // Writes back, then flushes every written record to the disk.
     void Flush();
     std::int64_t Size() const { return size_; }
 
@@ -60,6 +66,11 @@ private:
     std::size_t mapBytes_ = 0;
     std::int64_t size_ = 0;
     int maxRecords_ = 0;
+    // Without a map: every record the world can have, the file's bytes and zeros past its end, and
+    // which records are newer than the file (index recordNumber - 1).
+    std::vector<std::uint8_t> memory_;
+    std::vector<std::uint8_t> unwritten_;
+    bool anyUnwritten_ = false;
 };
 
 // A stored world is one saved whole at least once: BRAINS.DAT with BIOSTAT.DAT beside it.

@@ -25,6 +25,7 @@ void WorldSession::CreateNew(int units, sim::CreateProgress* progress) {
     sim::CreateWorld(world_, units, progress);
     // Saved whole at once, in the order of every first save (BIOSTAT.DAT last): a run that ends
     // before its first turn leaves this world at turn 0, and a log's row 0 is a turn the files hold.
+    brains_->WriteBack();
     SaveHistory(world_.history, dir_);
     SaveTurnFiles(world_, dir_);
     platform::FolderSaved(dir_);
@@ -33,11 +34,15 @@ void WorldSession::CreateNew(int units, sim::CreateProgress* progress) {
 void WorldSession::CompletePass() {
     if (world_.Paused()) return;
     sim::AdvanceTurnNumber(world_);
+    brains_->WriteBack();
     SaveTurnFiles(world_, dir_);
     platform::FolderSaved(dir_);
 }
 
-void WorldSession::SaveAsItStands() { SaveTurnFiles(world_, dir_); }
+void WorldSession::SaveAsItStands() {
+    if (brains_) brains_->WriteBack();
+    SaveTurnFiles(world_, dir_);
+}
 
 void WorldSession::Exit(bool rdMode) {
     SaveHistory(world_.history, dir_);

@@ -233,11 +233,17 @@ void ProcessAnimal(World& world, TurnHost& host, int i) {
     }
     ++world.kindCounts[AdultAnimal];
 
-    const auto t0 = PhaseTicksNow();
+    bool timed = true;
+    if constexpr (kPhaseSampleEvery > 1) {
+        timed = ++world.phases.untimedAnimals >= kPhaseSampleEvery;
+        if (timed) world.phases.untimedAnimals = 0;
+    }
+    const auto tick = [timed] { return timed ? PhaseTicksNow() : std::uint64_t{0}; };
+    const auto t0 = tick();
     InteractionScan(world, i, acting);
-    const auto t1 = PhaseTicksNow();
+    const auto t1 = tick();
     Sense(world, i, acting);
-    const auto t2 = PhaseTicksNow();
+    const auto t2 = tick();
 
     for (int n = 0; n < kSensorNeurons; ++n) acting[n * kNeuronBytes] = static_cast<std::uint8_t>(world.scratch.sensorValues[n]);
     if (world.scratch.index.Valid())
@@ -245,7 +251,7 @@ void ProcessAnimal(World& world, TurnHost& host, int i) {
     else
         EvaluateBrain(acting);
     if (!lent) world.WriteBrain(i, world.scratch.actingBuffer);
-    const auto t3 = PhaseTicksNow();
+    const auto t3 = tick();
 
     BioUnit& u = world.units[i];
     const int speed = NeuronValue(acting, OutputSpeed);
@@ -261,11 +267,11 @@ void ProcessAnimal(World& world, TurnHost& host, int i) {
         world.Moved(i);
     }
 
-    const auto t4 = PhaseTicksNow();
+    const auto t4 = tick();
     // Laying writes the egg's record, after which a lent record is no longer to be used.
     const Outputs outputs = OutputsOf(acting);
     TryLayEgg(world, i, acting);
-    const auto t5 = PhaseTicksNow();
+    const auto t5 = tick();
 
     std::int32_t age = u.Age() + 1;
     world.worldStats[AgeSum] += age;
@@ -286,10 +292,10 @@ void ProcessAnimal(World& world, TurnHost& host, int i) {
         u.energy = static_cast<std::uint8_t>(e);
     }
 
-    world.phases.phaseTicks[0] += t1 - t0;
-    world.phases.phaseTicks[1] += t2 - t1;
-    world.phases.phaseTicks[2] += t3 - t2;
-    world.phases.phaseTicks[3] += t5 - t4;
+    world.phases.phaseTicks[0] += (t1 - t0) * kPhaseSampleEvery;
+    world.phases.phaseTicks[1] += (t2 - t1) * kPhaseSampleEvery;
+    world.phases.phaseTicks[2] += (t3 - t2) * kPhaseSampleEvery;
+    world.phases.phaseTicks[3] += (t5 - t4) * kPhaseSampleEvery;
     Draw(world, host, i, outputs);
 }
 

@@ -110,6 +110,10 @@ public:
     // change is the store's at once, as by Write), valid until the next Write; nullptr where it
     // cannot lend one (a record past the end of the file): then Read() and Write() are the way.
     virtual std::uint8_t* Lend(std::int32_t /*recordNumber*/) { return nullptr; }
+    // The whole record in memory to be read only, valid until the next Write; nullptr where the
+    // store cannot show one. A store that tracks what it must write back can show records it does
+    // not lend.
+    virtual const std::uint8_t* Peek(std::int32_t recordNumber) { return Lend(recordNumber); }
 };
 
 // Eating and fighting of one turn, settled at its end. Sums are kept wide: a mass attack on one
@@ -175,6 +179,7 @@ struct PhaseTimes {
     float interactTime = 0, senseTime = 0, thinkTime = 0, breedTime = 0;
     // Ticks of the four phases not yet turned into seconds (at the end of RunTurn).
     std::array<std::uint64_t, 4> phaseTicks{};
+    int untimedAnimals = 0;  // since the last one timed, where only some are (PhaseTicks.h)
     double turnStart = 0;
 };
 
@@ -229,7 +234,7 @@ public:
     // A record that is only read: in place where the store lends it, else copied into scratch.
     // Records written earlier in the turn are seen as written.
     const std::uint8_t* PeekBrain(int slot, BrainRecord& scratch) {
-        if (const std::uint8_t* record = brains->Lend(BrainRecordNumber(slot))) return record;
+        if (const std::uint8_t* record = brains->Peek(BrainRecordNumber(slot))) return record;
         brains->Read(BrainRecordNumber(slot), scratch);
         return scratch.bytes.data();
     }

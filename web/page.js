@@ -141,12 +141,17 @@ var Module = typeof Module != 'undefined' ? Module : {};
       let idb = null;
       try { idb = typeof indexedDB != 'undefined' ? indexedDB : null; } catch (e) { idb = null; }
       if (!idb) return resolve(false);
+      readStoredBlobs();
       FS.mount(IDBFS, {}, kWorldDir);
       FS.syncfs(true, (err) => {
         if (err) {
           FS.unmount(kWorldDir);
           return resolve(false);
         }
+        // From now on the page stores the folder itself, a whole turn in one transaction; the
+        // program's fsync would have IDBFS store every file of it again.
+        const syncfs = IDBFS.syncfs;
+        IDBFS.syncfs = (mount, populate, callback) => (populate ? syncfs(mount, populate, callback) : callback(null));
         resolve(true);
       });
     });
@@ -181,19 +186,51 @@ var Module = typeof Module != 'undefined' ? Module : {};
     }
     removeRunDependency('terravox-setup');
   }
+  // A file written past its end a record at a time (BRAINS.DAT of a growing world) grows by an
+  // eighth at a time in Emscripten's memory file system, copied whole each time; here it doubles,
+  // so that all the copies together come to about its size.
+  function growFilesByDoubling() {
+    if (typeof MEMFS == 'undefined') return;
+    const expand = MEMFS.expandFileStorage;
+    MEMFS.expandFileStorage = (node, capacity) => {
+      const previous = node.contents ? node.contents.length : 0;
+      expand(node, capacity > previous ? Math.max(capacity, previous * 2) : capacity);
+    };
+  }
+
   Module.preRun = Module.preRun || [];
-  Module.preRun.push(() => { setUp(); });
+  Module.preRun.push(() => {
+    growFilesByDoubling();
+    setUp();
+  });
 
   // ---- keeping the world in IndexedDB ----
 
   // What the folder holds now, copied: taken at the moment a turn is saved, so that what is
-  // stored is always one whole turn, whatever the program does while it is being written.
+  // stored is always one whole turn, whatever the program does while it is being written. Each
+  // file is copied once, into a Blob: IndexedDB keeps a Blob as it is, where a byte array of
+  // megabytes would be copied again, on the page's thread, by every store.
+  function fileBytes(path) {
+    const node = FS.lookupPath(path).node;
+    return node.contents instanceof Uint8Array ? node.contents.subarray(0, node.usedBytes) : FS.readFile(path);
+  }
   function takeSnapshot(dir) {
     const files = new Map();
     for (const f of listFiles(dir)) {
-      files.set(f.path, { timestamp: f.stat.mtime, mode: f.stat.mode, contents: FS.readFile(f.path) });
+      files.set(f.path, { timestamp: f.stat.mtime, mode: f.stat.mode, contents: new Blob([fileBytes(f.path)]) });
     }
     return { dir, files };
+  }
+
+  // Files stored as Blobs come back as bytes, as IDBFS writes them into the folder.
+  function readStoredBlobs() {
+    const load = IDBFS.loadRemoteEntry;
+    IDBFS.loadRemoteEntry = (store, path, callback) => load(store, path, (err, entry) => {
+      if (err || !entry || !(entry.contents instanceof Blob)) return callback(err, entry);
+      entry.contents.arrayBuffer().then(
+        (buffer) => callback(null, Object.assign({}, entry, { contents: new Uint8Array(buffer) })),
+        (e) => callback(e));
+    });
   }
 
   function storeSnapshot(snapshot) {
@@ -323,24 +360,20 @@ var Module = typeof Module != 'undefined' ? Module : {};
     return files.length ? files : null;
   }
 
-  function worldFiles(snapshot) {
+  function worldFiles() {
     const files = [];
     for (const name of kWorldFiles) {
-      const path = kWorldDir + '/' + name;
       let bytes = null;
-      if (snapshot) {
-        const entry = snapshot.files.get(path);
-        bytes = entry ? entry.contents : null;
-      } else {
-        try { bytes = FS.readFile(path); } catch (e) { bytes = null; }
-      }
+      try { bytes = FS.readFile(kWorldDir + '/' + name); } catch (e) { bytes = null; }
       if (bytes) files.push([name, bytes]);
     }
     return files;
   }
 
-  function exportSnapshot(snapshot) {
-    const files = worldFiles(snapshot);
+  // The four files as they stand: only ever called when they are a whole turn (no save since the
+  // last copy, at a copy, or after the end).
+  function exportFolder() {
+    const files = worldFiles();
     if (!files.some((f) => f[0] === 'BRAINS.DAT') || !files.some((f) => f[0] === 'BIOSTAT.DAT')) {
       status('Export: there is no saved world yet (it is saved at the end of each turn)', 'error');
       return;
@@ -353,8 +386,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
   // runs; a copy that is behind waits for the next whole folder.
   function exportWorld() {
     const current = state.snapshot && state.snapshot.dir === kWorldDir && !state.unsaved;
-    if (state.exited || (!state.snapshot && !state.unsaved)) exportSnapshot(null);
-    else if (current) exportSnapshot(state.snapshot);
+    if (state.exited || (!state.snapshot && !state.unsaved) || current) exportFolder();
     else {
       state.exportWanted = true;
       status('Export: at the end of the turn under way');
@@ -622,7 +654,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
     state.unsaved = null;
     if (wanted) {
       state.exportWanted = false;
-      exportSnapshot(snapshot);
+      exportFolder();
     }
     storeSnapshot(snapshot);
   }

@@ -216,9 +216,10 @@ TEST(BrainFile, WholeRecordsAreLentFromTheMap) {
     EXPECT_EQ(file.Lend(2), nullptr) << "the file ends inside record 2";
 }
 
-// Where files are not mapped (the browser build), each record is read and written in the file
-// itself: the file ends up with the same bytes as through the map, holes and a cut-off last record
-// included, and nothing is lent.
+// Where files are not mapped (the browser build), the records are held in memory and written
+// back in runs: the file ends up with the same bytes as through the map, holes, a cut-off last
+// record and records the file held already written again beside new ones included. Nothing is
+// lent; whole records are shown to be read.
 TEST(BrainFile, UnmappedRecordsGiveTheBytesOfTheMap) {
     TestDir mappedDir, unmappedDir;
     const std::string start(sim::kRecordBytes + 10, '\x05');  // ends inside record 2
@@ -241,9 +242,24 @@ TEST(BrainFile, UnmappedRecordsGiveTheBytesOfTheMap) {
         unmapped.Read(number, b);
         EXPECT_EQ(a.bytes, b.bytes) << "record " << number;
         EXPECT_EQ(unmapped.Lend(number), nullptr) << "record " << number;
+        // Shown to be read where the map would lend it, with the same bytes.
+        const std::uint8_t* shown = unmapped.Peek(number);
+        EXPECT_EQ(shown != nullptr, mapped.Lend(number) != nullptr) << "record " << number;
+        if (shown) {
+            EXPECT_TRUE(std::equal(a.bytes.begin(), a.bytes.end(), shown)) << "record " << number;
+        }
     }
     mapped.Flush();
     unmapped.Flush();
+    EXPECT_EQ(ReadFile(unmappedDir / kBrainsFile), ReadFile(mappedDir / kBrainsFile));
+
+    // Runs with short gaps between them, and one far past the end.
+    for (int number : {3, 7, 10, 11, 60}) {
+        record.bytes[1] = static_cast<std::uint8_t>(number);
+        mapped.Write(number, record);
+        unmapped.Write(number, record);
+    }
+    unmapped.WriteBack();
     EXPECT_EQ(ReadFile(unmappedDir / kBrainsFile), ReadFile(mappedDir / kBrainsFile));
 }
 

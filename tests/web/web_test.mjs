@@ -393,9 +393,15 @@ async function exportAndImport() {
 
 // Not checks: the numbers to compare, and the picture of the page for the README.
 async function measure() {
-  // Turns per second of the same world in both: the time of 301 turns less that of one, so that
-  // neither the start nor the making of the world counts.
+  // Turns per second of the same world in both, each saving every turn: the time of 301 turns
+  // less that of one, so that neither the start nor the making of the world counts. The best of
+  // three of each, as other work on the machine can only make a run slower.
   const turns = 300;
+  const best = async (time) => {
+    let shortest = Infinity;
+    for (let k = 0; k < 3; ++k) shortest = Math.min(shortest, await time());
+    return shortest;
+  };
   const seconds = (start) => Number(process.hrtime.bigint() - start) / 1e9;
   const nativeTime = (n) => {
     const dir = fs.mkdtempSync(path.join(work, 'native-3600-'));
@@ -403,7 +409,7 @@ async function measure() {
     runNative(dir, `--headless --units 3600 --turns ${n} --seed 3`);
     return seconds(start);
   };
-  const nativeRate = turns / (nativeTime(turns + 1) - nativeTime(1));
+  const nativeRate = turns / (await best(() => nativeTime(turns + 1)) - await best(() => nativeTime(1)));
   // Each timed visit in a browser of its own, so that each makes its world afresh.
   const pageTime = async (n) => {
     const own = await launch();
@@ -415,7 +421,7 @@ async function measure() {
       await own.close();
     }
   };
-  const pageRate = turns / (await pageTime(turns + 1) - await pageTime(1));
+  const pageRate = turns / (await best(() => pageTime(turns + 1)) - await best(() => pageTime(1)));
   console.log(`info  3600 units: native ${nativeRate.toFixed(1)} turns/s, page ${pageRate.toFixed(1)} turns/s ` +
               `(${(100 * pageRate / nativeRate).toFixed(0)}%)`);
   const browser = await launch();
