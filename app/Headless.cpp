@@ -11,6 +11,7 @@
 #include "app/Seed.h"
 #include "app/WorldSession.h"
 #include "platform/MachineBase.h"
+#include "platform/PageTurn.h"
 
 namespace app {
 namespace {
@@ -50,6 +51,7 @@ public:
     bool MayRunTurn() override { return !platform::QuitSignalled(); }
 
     bool AfterSave() override {
+        platform::GiveWayToPageIfDue(pageTurn_);
         if (!progress_) return true;
         ++passesSinceShown_;
         const auto now = Clock::now();
@@ -82,6 +84,7 @@ private:
     const bool progress_;
     const Clock::time_point started_ = Clock::now();
     Clock::time_point lastShown_ = started_;
+    Clock::time_point pageTurn_ = started_;
     std::int64_t passesSinceShown_ = 0;
 };
 

@@ -7,15 +7,13 @@
 
 #include "platform/Headless.h"
 #include "platform/KeyMap.h"
+#include "platform/PageTurn.h"
 #include "platform/Png.h"
 
 namespace platform {
 
 namespace {
 
-// The page draws at its own refresh; the program gives it a turn about this often even while
-// the simulation runs flat out, so that the picture moves and the keys arrive.
-constexpr auto kFrame = std::chrono::milliseconds(16);
 // A waiting loop runs about this often, as in the window.
 constexpr auto kIdleFrame = std::chrono::milliseconds(10);
 constexpr int kMouseReadsPerPoll = 8;
@@ -90,9 +88,11 @@ void BrowserMachine::Present() {
     TerravoxPresent(VideoMemory(), VideoWidth(), VideoHeight(), colours_.data());
 }
 
+void GiveWayToPage() { TerravoxYield(); }
+
 void BrowserMachine::YieldToPage() {
     if (changed_) Present();
-    TerravoxYield();
+    GiveWayToPage();
     lastYield_ = Clock::now();
     TakeEvents();
 }
@@ -148,8 +148,10 @@ void BrowserMachine::TakeEvents() {
     }
 }
 
+// The page draws at its own refresh; the program gives it a turn about this often even while
+// the simulation runs flat out, so that the picture moves and the keys arrive.
 void BrowserMachine::Poll() {
-    if (Clock::now() - lastYield_ >= kFrame) YieldToPage();
+    if (Clock::now() - lastYield_ >= kPageFrame) YieldToPage();
 }
 
 void BrowserMachine::VideoChanged() {

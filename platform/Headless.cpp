@@ -5,6 +5,7 @@
 #include <ctime>
 #include <iostream>
 
+#include "platform/PageTurn.h"
 #include "platform/Png.h"
 
 namespace platform {
@@ -70,6 +71,7 @@ void HeadlessMachine::VideoChanged() {
 }
 
 void HeadlessMachine::Poll() {
+    GiveWayToPageIfDue(pageTurn_);
     if (polling_) return;
     polling_ = true;
     RunScript();

@@ -71,6 +71,7 @@ private:
     bool Blocked() const;
 
     HeadlessOptions options_;
+    std::chrono::steady_clock::time_point pageTurn_ = std::chrono::steady_clock::now();  // the page's last
     long frames_ = 0;
     long pollsSinceFrame_ = 0;
     long clockTicks_ = 0;

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/Headless.h"
+#include "platform/PageTurn.h"
 
 namespace platform {
 
@@ -65,5 +66,9 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
         if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
     return true;
 }
+
+#if !defined(__EMSCRIPTEN__)
+void GiveWayToPage() {}
+#endif
 
 }  // namespace platform

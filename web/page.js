@@ -186,6 +186,33 @@ var Module = typeof Module != 'undefined' ? Module : {};
     }
     removeRunDependency('terravox-setup');
   }
+  // A line the program rewrites in place (a headless run's progress starts each version with \r):
+  // the page's status as it comes, and the last one, ended by \n, a line of the log like any other.
+  function showProgressLines() {
+    if (typeof TTY == 'undefined' || !TTY.default_tty1_ops) return;
+    const ops = TTY.default_tty1_ops;
+    const put = ops.put_char;
+    let rewritten = false;
+    const take = (tty) => {
+      const text = plain(UTF8ArrayToString(tty.output, 0));
+      tty.output = [];
+      return text;
+    };
+    ops.put_char = (tty, val) => {
+      if (val === 13) {
+        if (tty.output.length) status(take(tty));
+        rewritten = true;
+      } else if (val === 10 && rewritten) {
+        rewritten = false;
+        const text = take(tty);
+        say(text);
+        status(text);
+      } else {
+        put(tty, val);
+      }
+    };
+  }
+
   // A file written past its end a record at a time (BRAINS.DAT of a growing world) grows by an
   // eighth at a time in Emscripten's memory file system, copied whole each time; here it doubles,
   // so that all the copies together come to about its size.
@@ -200,6 +227,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
 
   Module.preRun = Module.preRun || [];
   Module.preRun.push(() => {
+    showProgressLines();
     growFilesByDoubling();
     setUp();
   });
