@@ -14,9 +14,6 @@ namespace platform {
 
 namespace {
 
-// A waiting loop runs about this often, as in the window.
-constexpr auto kIdleFrame = std::chrono::milliseconds(10);
-constexpr int kMouseReadsPerPoll = 8;
 constexpr int kKeyCapacity = 32;
 
 // What the page's event queue holds, as page.js writes it.
@@ -56,7 +53,7 @@ EM_ASYNC_JS(void, TerravoxYield, (), {
 namespace platform {
 
 BrowserMachine::BrowserMachine(const Options& options)
-    : MachineBase(std::cout, TextStyle::Plain, kKeyCapacity), options_(options) {
+    : WindowMachineBase(std::cout, TextStyle::Plain, kKeyCapacity), options_(options) {
     TerravoxConfigure(options.scale, options.aspect ? 1 : 0);
     OnPaletteChanged();
 }
@@ -157,21 +154,6 @@ void BrowserMachine::Poll() {
 void BrowserMachine::VideoChanged() {
     changed_ = true;
     Poll();
-}
-
-MouseState BrowserMachine::ReadMouse() {
-    if (++mouseReadsSincePoll_ >= kMouseReadsPerPoll) {
-        mouseReadsSincePoll_ = 0;
-        Poll();
-    }
-    MouseState state{column_, row_, buttons_ | pressedSinceRead_};
-    pressedSinceRead_ = 0;
-    return state;
-}
-
-double BrowserMachine::TimeOfDay() {
-    Poll();
-    return RealTimeOfDay();
 }
 
 void BrowserMachine::Idle() {

@@ -8,17 +8,15 @@
 #include <cstdint>
 
 #include "platform/Backend.h"
-#include "platform/MachineBase.h"
+#include "platform/WindowMachineBase.h"
 
 namespace platform {
 
-class BrowserMachine final : public MachineBase {
+class BrowserMachine final : public WindowMachineBase {
 public:
     explicit BrowserMachine(const Options& options);
 
     void VideoChanged() override;
-    MouseState ReadMouse() override;
-    double TimeOfDay() override;
     bool QuitRequested() override;
     void Idle() override;
 
@@ -28,8 +26,6 @@ protected:
     void OnPaletteChanged() override;
 
 private:
-    using Clock = std::chrono::steady_clock;
-
     void TakeEvents();
     void Present();
     void YieldToPage();
@@ -38,11 +34,6 @@ private:
     std::array<std::uint32_t, 256> colours_{};  // palette as the canvas's RGBA bytes
     bool changed_ = false;
     Clock::time_point lastYield_{};
-    Clock::time_point lastIdle_{};
-    int mouseReadsSincePoll_ = 0;
-    int column_ = 0, row_ = 0;
-    int buttons_ = 0;
-    int pressedSinceRead_ = 0;  // so a click shorter than a poll is still seen
 };
 
 }  // namespace platform

@@ -7,7 +7,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <system_error>
+
+#include "platform/PictureFile.h"
 
 namespace platform {
 
@@ -78,8 +79,6 @@ bool ReadRows(png_structp png, std::uint8_t* pixels, int width, int height) {
     return true;
 }
 
-std::string SystemMessage(int err) { return std::generic_category().message(err); }
-
 }  // namespace
 
 std::uint32_t PngPicture::Rgb(int x, int y) const {
@@ -98,47 +97,15 @@ void SavePng(const std::filesystem::path& file, const std::uint8_t* pixels, int 
         colours[i].green = Level8(palette[i * 3 + 1]);
         colours[i].blue = Level8(palette[i * 3 + 2]);
     }
-    // Written beside the target and renamed, so that a failed write leaves no torn file; but a
-    // link or a device (/dev/stdout, a pipe) is written through, as a shell's > writes, since a
-    // rename would put a plain file in its place.
-    std::error_code kindError;
-    const std::filesystem::file_status kind = std::filesystem::status(file, kindError);
-    const bool through = std::filesystem::is_symlink(std::filesystem::symlink_status(file, kindError)) ||
-                         (std::filesystem::exists(kind) && !std::filesystem::is_regular_file(kind));
-    std::filesystem::path temp = file;
-    if (!through) temp += ".part";
-    File out(std::fopen(temp.c_str(), "wb"));
-    if (!out) throw Error(name + ": cannot write: " + SystemMessage(errno));
-    PngFailure failure;
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError, OnPngWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool written = info && WriteRows(png, info, out.get(), pixels, width, height, colours.data());
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    int err = 0;
-    if (written && (std::fflush(out.get()) != 0 || std::ferror(out.get()) != 0)) err = errno;
-    if (std::fclose(out.release()) != 0 && err == 0) err = errno;
-    std::error_code ec;
-    if (!written || err != 0) {
-        if (!through) std::filesystem::remove(temp, ec);
-        if (!written) {
-            throw Error(name + ": cannot write: " +
-                        (failure.message[0] ? failure.message : "out of memory"));
-        }
-        throw Error(name + ": cannot write: " + SystemMessage(err));
-    }
-    if (through) return;
-    std::filesystem::rename(temp, file, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
-        throw Error(name + ": cannot write: " + ec.message());
-    }
-}
-
-void SaveScreen(const Machine& machine, const std::filesystem::path& file) {
-    SavePng(file, machine.VideoMemory(), machine.VideoWidth(), machine.VideoHeight(),
-            machine.CurrentPalette());
+    WritePictureFile(file, [&](std::FILE* out) -> std::string {
+        PngFailure failure;
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError, OnPngWarning);
+        png_infop info = png ? png_create_info_struct(png) : nullptr;
+        const bool written = info && WriteRows(png, info, out, pixels, width, height, colours.data());
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        if (written) return {};
+        return failure.message[0] ? failure.message : "out of memory";
+    });
 }
 
 PngPicture ReadPng(const std::filesystem::path& file) {

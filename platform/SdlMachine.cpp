@@ -14,10 +14,6 @@ namespace platform {
 namespace {
 
 constexpr auto kPumpInterval = std::chrono::milliseconds(1);
-// A waiting loop runs about this often: a hundred frames a second answer a hand at once and keep
-// a blinking cursor on time, while the processor sleeps most of each frame.
-constexpr auto kIdleFrame = std::chrono::milliseconds(10);
-constexpr int kMouseReadsPerPoll = 8;
 constexpr int kKeyCapacity = 32;
 constexpr int kDefaultRefresh = 60;
 constexpr int kMaxScale = 16;
@@ -69,7 +65,7 @@ void SdlMachine::RendererDeleter::operator()(SDL_Renderer* r) const { SDL_Destro
 void SdlMachine::TextureDeleter::operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
 
 SdlMachine::SdlMachine(const Options& options)
-    : MachineBase(std::cout, options.textStyle, kKeyCapacity), options_(options) {
+    : WindowMachineBase(std::cout, options.textStyle, kKeyCapacity), options_(options) {
     // Our own handlers turn SIGINT/SIGTERM into a quit request (CatchQuitSignals).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
@@ -378,23 +374,6 @@ void SdlMachine::Present() {
 void SdlMachine::VideoChanged() {
     changed_ = true;
     PresentIfDue(Clock::now());
-}
-
-MouseState SdlMachine::ReadMouse() {
-    // The mouse is read before every unit of a turn; a few hundred nanoseconds between two looks
-    // at the clock (and so at the event queue) is far below what a hand can notice.
-    if (++mouseReadsSincePoll_ >= kMouseReadsPerPoll) {
-        mouseReadsSincePoll_ = 0;
-        Poll();
-    }
-    MouseState state{column_, row_, buttons_ | pressedSinceRead_};
-    pressedSinceRead_ = 0;
-    return state;
-}
-
-double SdlMachine::TimeOfDay() {
-    Poll();
-    return RealTimeOfDay();
 }
 
 void SdlMachine::Idle() {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/Backend.h"
-#include "platform/MachineBase.h"
+#include "platform/WindowMachineBase.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -22,7 +22,7 @@ struct PictureRect {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-class SdlMachine final : public MachineBase {
+class SdlMachine final : public WindowMachineBase {
 public:
     // Throws Error when SDL's video cannot start (no display).
     explicit SdlMachine(const Options& options);
@@ -31,8 +31,6 @@ public:
     SdlMachine& operator=(const SdlMachine&) = delete;
 
     void VideoChanged() override;
-    MouseState ReadMouse() override;
-    double TimeOfDay() override;
     bool QuitRequested() override;
     void Idle() override;
 
@@ -49,7 +47,6 @@ protected:
     void OnPaletteChanged() override;
 
 private:
-    using Clock = std::chrono::steady_clock;
     struct WindowDeleter { void operator()(SDL_Window* w) const; };
     struct RendererDeleter { void operator()(SDL_Renderer* r) const; };
     struct TextureDeleter { void operator()(SDL_Texture* t) const; };
@@ -80,14 +77,9 @@ private:
     bool exposed_ = false;   // the window needs drawing again
     std::vector<std::uint8_t> shown_;  // video memory as last shown
     Clock::time_point lastPump_{};
-    Clock::time_point lastIdle_{};
-    int mouseReadsSincePoll_ = 0;
     Clock::time_point nextPresent_{};
     Clock::duration frameInterval_{};
     long framesShown_ = 0;
-    int column_ = 0, row_ = 0;
-    int buttons_ = 0;
-    int pressedSinceRead_ = 0;  // so a click shorter than a poll is still seen
     bool pointerHidden_ = false;
     bool dropText_ = false;
     bool quit_ = false;
