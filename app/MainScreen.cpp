@@ -66,17 +66,18 @@ void Resources::Load() {
     gfx::LoadImageSet("FNT5X5", panelFont);
     gfx::LoadImageSet("FNT5X5", textFont);
     gfx::LoadImageSet("Bio", bioSprites, kBioFrames);
-    tintedSprites = bioSprites;
-    tintedColour.reset();
+    for (auto& tinted : tintedSprites) tinted.reset();
 }
 
-bool Resources::TintSprites(int colour) {
-    if (colour == tintedColour) return false;
-    tintedSprites = bioSprites;
-    const gfxext::RecolorRule rule{14, 0, WrapHue(colour)};
-    gfxext::RecolorImageSet(tintedSprites, std::span(&rule, 1));
-    tintedColour = colour;
-    return true;
+const gfx::ImageSet& Resources::TintedSprites(int colour) {
+    const int hue = WrapHue(colour);
+    std::optional<gfx::ImageSet>& tinted = tintedSprites[static_cast<std::size_t>(hue)];
+    if (!tinted) {
+        tinted = bioSprites;
+        const gfxext::RecolorRule rule{14, 0, hue};
+        gfxext::RecolorImageSet(*tinted, std::span(&rule, 1));
+    }
+    return *tinted;
 }
 
 void Screen::Present() {
@@ -278,17 +279,16 @@ void ScreenHost::DrawAutotroph(int x, int y, int frame) {
 
 void ScreenHost::DrawEgg(int x, int y, int frame, int colour) {
     if (!drawing) return;
-    screen_.resources.TintSprites(colour);
-    const gfx::ImageSet& set = screen_.resources.tintedSprites;
+    const gfx::ImageSet& set = screen_.resources.TintedSprites(colour);
     gfx::DrawImageFrame(x - set.WidthWord() / 2, y - set.HeightWord() / 2, frame, set, screen_.Frame());
 }
 
 void ScreenHost::DrawAnimal(const sim::AnimalLook& look) {
     if (!drawing) return;
-    screen_.resources.TintSprites(look.colour);
+    const gfx::ImageSet& set = screen_.resources.TintedSprites(look.colour);
     gfx::Image& frame = screen_.Frame();
     geometry::DrawRotatedFrame(look.x, look.y, static_cast<float>(look.rotation), look.frame,
-                               screen_.resources.tintedSprites, geometry::SineTable100(), geometry::CosineTable100(),
+                               set, geometry::SineTable100(), geometry::CosineTable100(),
                                frame);
     using gfx::DrawMode;
     gfx::DrawHLine(DrawMode::Solid, look.x, look.y, sim::kBarColours[0], 0, 10, frame);

@@ -1,6 +1,7 @@
 // The main screen: the loaded image sets, the status panel with its buttons, and the turn drawn on it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,15 +21,15 @@ struct Resources {
     gfx::Font panelFont{gfx::set_capacity::kPanelFont};
     gfx::Font textFont{gfx::set_capacity::kTextFont};
     gfx::ImageSet bioSprites{gfx::set_capacity::kSprites};
-    // bioSprites in the hue of the last egg or animal drawn; kept between units, so that a run of
-    // one variety recolours them once.
-    gfx::ImageSet tintedSprites{gfx::set_capacity::kSprites};
-    std::optional<int> tintedColour;  // none: not recoloured since the load
+    // bioSprites in each of the sixteen hues, made the first time an egg or animal of that hue is
+    // drawn and kept for the run: recolouring whenever the variety changed from one unit to the
+    // next was the largest cost of a drawn turn.
+    std::array<std::optional<gfx::ImageSet>, 16> tintedSprites;
 
     // "MouseCur", "FNT5X5" twice, "Bio"; raises gfx::DataError for a missing or bad file.
     void Load();
-    // Brings tintedSprites to the hue of colour; true when they had to be recoloured.
-    bool TintSprites(int colour);
+    // bioSprites in the hue of a variety's colour (any int: it wraps as the hue does).
+    const gfx::ImageSet& TintedSprites(int colour);
 };
 
 // Everything a shown frame needs: the graphics core, the resources and the cursor-free copy of
