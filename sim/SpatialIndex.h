@@ -5,8 +5,8 @@
 // Two forms per kind: cells of 8 x 8 positions, each listing its units, for the scans within reach
 // and the nearest units of a dense kind (the autotrophs); and the kind's units in index order with
 // their positions, walked whole in SIMD form, for the nearest units of a sparse kind (animals and
-// eggs, while there are not too many), where rings of cells would mostly be empty. The index lives on from turn to turn while
-// the unit table is left as the last turn left it.
+// eggs, while there are not too many), where rings of cells would mostly be empty. The index lives
+// on from turn to turn while the unit table is as the last turn left it.
 #pragma once
 
 #include <array>
