@@ -59,6 +59,26 @@ constexpr int kBioFrames = 28;
 
 int WrapHue(int colour) { return ((colour % 16) + 16) % 16; }
 
+// The frame's own drawing, or written down while a recording is under way.
+void PutText(Screen& screen, std::string_view text, int x, int y) {
+    if (FrameRecording* recording = screen.frameRecording) recording->Text(text, x, y);
+    else gfx::DrawText(text, x, y, screen.resources.panelFont, screen.Frame());
+}
+
+void PutIcon(Screen& screen, int x, int y, int frame) {
+    if (FrameRecording* recording = screen.frameRecording) recording->Icon(x, y, frame);
+    else gfx::DrawImageFrame(x, y, frame, screen.resources.bioSprites, screen.Frame());
+}
+
+void PutScene(Screen& screen) {
+    if (FrameRecording* recording = screen.frameRecording) {
+        recording->Snapshot(screen.Scene());
+        gfx::ReadMouse(screen.Context());
+    } else {
+        gfx::SnapshotScene(screen.Context());
+    }
+}
+
 }  // namespace
 
 void Resources::Load() {
@@ -175,28 +195,26 @@ void DrawMainScreen(Screen& screen) {
     gfx::DrawImageFrame(299, 150, 23, bio, scene);
 
     gfx::LoadImageSet("FNTLED", font);
-    screen.Frame() = scene;
-    gfx::DrawText("REDRAW", 259, 93, font, screen.Frame());
+    if (FrameRecording* recording = screen.frameRecording) recording->Snapshot(scene);
+    else screen.Frame() = scene;
+    PutText(screen, "REDRAW", 259, 93);
 }
 
 void DrawPanelValues(Screen& screen, sim::World& world, const sim::TurnTiming* timing) {
-    gfx::Image& frame = screen.Frame();
-    const gfx::Font& font = screen.resources.panelFont;
     if (world.Paused()) {
-        gfx::DrawText("PAUSED", gfx::CharAdvance(font) + 263, 100, font, frame);
+        PutText(screen, "PAUSED", gfx::CharAdvance(screen.resources.panelFont) + 263, 100);
     } else if (timing) {
-        gfx::DrawText(ZeroPadLong(timing->milliseconds, 6), 259, 93, font, frame);
-        if (timing->milliseconds > 0) gfx::DrawText(gfxext::ZeroPad(timing->animalsPerSecond, 3), 301, 93, font, frame);
+        PutText(screen, ZeroPadLong(timing->milliseconds, 6), 259, 93);
+        if (timing->milliseconds > 0) PutText(screen, gfxext::ZeroPad(timing->animalsPerSecond, 3), 301, 93);
     }
 }
 
 void DrawPhaseShares(Screen& screen, sim::World& world) {
     const double s = world.phases.interactTime + world.phases.senseTime + world.phases.thinkTime + world.phases.breedTime + 0.0001;
     auto share = [&](float t) { return gfxext::ZeroPad(static_cast<int>(std::nearbyint(1000.0 * t / s)), 3); };
-    const gfx::Font& font = screen.resources.panelFont;
-    gfx::DrawText("G" + share(world.phases.interactTime) + "  N" + share(world.phases.senseTime), 259, 102, font, screen.Frame());
-    gfx::DrawText("B" + share(world.phases.thinkTime) + "  R" + share(world.phases.breedTime), 259, 102 + gfx::CharHeight(font), font,
-                  screen.Frame());
+    PutText(screen, "G" + share(world.phases.interactTime) + "  N" + share(world.phases.senseTime), 259, 102);
+    PutText(screen, "B" + share(world.phases.thinkTime) + "  R" + share(world.phases.breedTime), 259,
+            102 + gfx::CharHeight(screen.resources.panelFont));
     ClearPhaseTimes(world);
 }
 
@@ -228,7 +246,7 @@ ScreenHost::ScreenHost(Screen& screen, sim::World& world, std::filesystem::path 
 double ScreenHost::Clock() { return gfx::MachineOf(screen_.Context()).TimeOfDay(); }
 
 void ScreenHost::SnapshotScene() {
-    if (drawing) gfx::SnapshotScene(screen_.Context());
+    if (drawing) PutScene(screen_);
 }
 
 void ScreenHost::ToggleActivityMark() {
@@ -271,35 +289,48 @@ bool ScreenHost::PollInterface() {
     return false;
 }
 
+void DrawAutotrophSprite(const Resources& resources, int x, int y, int frame, gfx::Image& image) {
+    const gfx::ImageSet& set = resources.bioSprites;
+    gfx::DrawImageFrame(x - set.WidthWord() / 2, y - set.HeightWord(), frame, set, image);
+}
+
+void DrawEggSprite(Resources& resources, int x, int y, int frame, int colour, gfx::Image& image) {
+    const gfx::ImageSet& set = resources.TintedSprites(colour);
+    gfx::DrawImageFrame(x - set.WidthWord() / 2, y - set.HeightWord() / 2, frame, set, image);
+}
+
+void DrawAnimalSprite(Resources& resources, const sim::AnimalLook& look, gfx::Image& image) {
+    const gfx::ImageSet& set = resources.TintedSprites(look.colour);
+    geometry::DrawRotatedFrame(look.x, look.y, static_cast<float>(look.rotation), look.frame,
+                               set, geometry::SineTable100(), geometry::CosineTable100(),
+                               image);
+    using gfx::DrawMode;
+    gfx::DrawHLine(DrawMode::Solid, look.x, look.y, sim::kBarColours[0], 0, 10, image);
+    gfx::DrawHLine(DrawMode::Solid, look.x, look.y, look.energyColour, 0, look.energyBar, image);
+    gfx::DrawHLine(DrawMode::Solid, look.x, look.y + 1, sim::kBarColours[3], 0, 10, image);
+    gfx::DrawHLine(DrawMode::Solid, look.x, look.y + 1, sim::kBarColours[4], 0, look.attackBar, image);
+}
+
 void ScreenHost::DrawAutotroph(int x, int y, int frame) {
     if (!drawing) return;
-    const gfx::ImageSet& set = screen_.resources.bioSprites;
-    gfx::DrawImageFrame(x - set.WidthWord() / 2, y - set.HeightWord(), frame, set, screen_.Frame());
+    if (FrameRecording* recording = screen_.frameRecording) recording->Autotroph(x, y, frame);
+    else DrawAutotrophSprite(screen_.resources, x, y, frame, screen_.Frame());
 }
 
 void ScreenHost::DrawEgg(int x, int y, int frame, int colour) {
     if (!drawing) return;
-    const gfx::ImageSet& set = screen_.resources.TintedSprites(colour);
-    gfx::DrawImageFrame(x - set.WidthWord() / 2, y - set.HeightWord() / 2, frame, set, screen_.Frame());
+    if (FrameRecording* recording = screen_.frameRecording) recording->Egg(x, y, frame, colour);
+    else DrawEggSprite(screen_.resources, x, y, frame, colour, screen_.Frame());
 }
 
 void ScreenHost::DrawAnimal(const sim::AnimalLook& look) {
     if (!drawing) return;
-    const gfx::ImageSet& set = screen_.resources.TintedSprites(look.colour);
-    gfx::Image& frame = screen_.Frame();
-    geometry::DrawRotatedFrame(look.x, look.y, static_cast<float>(look.rotation), look.frame,
-                               set, geometry::SineTable100(), geometry::CosineTable100(),
-                               frame);
-    using gfx::DrawMode;
-    gfx::DrawHLine(DrawMode::Solid, look.x, look.y, sim::kBarColours[0], 0, 10, frame);
-    gfx::DrawHLine(DrawMode::Solid, look.x, look.y, look.energyColour, 0, look.energyBar, frame);
-    gfx::DrawHLine(DrawMode::Solid, look.x, look.y + 1, sim::kBarColours[3], 0, 10, frame);
-    gfx::DrawHLine(DrawMode::Solid, look.x, look.y + 1, sim::kBarColours[4], 0, look.attackBar, frame);
+    if (FrameRecording* recording = screen_.frameRecording) recording->Animal(look);
+    else DrawAnimalSprite(screen_.resources, look, screen_.Frame());
 }
 
 void ScreenHost::ShowTypeError(int kind) {
-    if (!drawing) return;
-    gfx::DrawText("TYPE ERROR " + std::to_string(kind), 0, 0, screen_.resources.panelFont, screen_.Frame());
+    if (drawing) PutText(screen_, "TYPE ERROR " + std::to_string(kind), 0, 0);
 }
 
 bool ScreenHost::GraphRequested() { return command == Command::GraphView; }
@@ -314,7 +345,7 @@ void ScreenHost::ClearGraph() {
     const int rowHeight = gfx::CharHeight(screen_.resources.panelFont);
     for (int k = 0; k < 4; ++k) gfx::DrawText(kStatisticLabels[k], 0, k * rowHeight, font, scene);
     gfxext::RecolorImageSet(font, std::span(&back, 1));
-    if (GraphRequested()) gfx::SnapshotScene(screen_.Context());
+    if (GraphRequested()) PutScene(screen_);
 }
 
 void ScreenHost::ShowPaused() {
@@ -336,7 +367,7 @@ void ScreenHost::ShowStatistics(const sim::StatisticTexts& texts) {
     const gfx::Font& led = screen_.resources.panelFont;
     const int x = 28 * gfx::CharAdvance(screen_.resources.textFont);
     for (int k = 0; k < 4; ++k)
-        if (!texts.texts[k].empty()) gfx::DrawText(texts.texts[k], x, k * gfx::CharHeight(led), led, screen_.Frame());
+        if (!texts.texts[k].empty()) PutText(screen_, texts.texts[k], x, k * gfx::CharHeight(led));
 }
 
 void ScreenHost::ShowCounts() {
@@ -344,18 +375,15 @@ void ScreenHost::ShowCounts() {
         for (int k = 1; k <= 3; ++k) world_.previousCounts[k] = world_.kindCounts[k];
         return;
     }
-    gfx::Image& frame = screen_.Frame();
-    const gfx::Font& font = screen_.resources.panelFont;
-    for (int k = 1; k <= 3; ++k)
-        gfx::DrawText(gfxext::ZeroPad(world_.kindCounts[k], 4), 278, 16 + 17 * k, font, frame);
+    for (int k = 1; k <= 3; ++k) PutText(screen_, gfxext::ZeroPad(world_.kindCounts[k], 4), 278, 16 + 17 * k);
     for (int k = 1; k <= 3; ++k) {
         const int difference = world_.kindCounts[k] - world_.previousCounts[k];
         const int sign = (difference > 0) - (difference < 0);
-        gfx::DrawImageFrame(300, 12 + 17 * k, 21 + sign, screen_.resources.bioSprites, frame);
+        PutIcon(screen_, 300, 12 + 17 * k, 21 + sign);
         world_.previousCounts[k] = world_.kindCounts[k];
     }
-    gfx::DrawText(gfxext::ZeroPad(world_.mutationCount, 3), 280, 155, font, frame);
-    gfx::DrawText(ZeroPadLong(world_.turn, 10), 259, 180, font, frame);
+    PutText(screen_, gfxext::ZeroPad(world_.mutationCount, 3), 280, 155);
+    PutText(screen_, ZeroPadLong(world_.turn, 10), 259, 180);
 }
 
 }  // namespace app

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/FrameRecording.h"
 #include "app/WorldSession.h"
 #include "gfx/Display.h"
 #include "gfx/ImageSet.h"
@@ -32,6 +33,11 @@ struct Resources {
     const gfx::ImageSet& TintedSprites(int colour);
 };
 
+// One unit's sprite as the turn draws it, into image.
+void DrawAutotrophSprite(const Resources& resources, int x, int y, int frame, gfx::Image& image);
+void DrawEggSprite(Resources& resources, int x, int y, int frame, int colour, gfx::Image& image);
+void DrawAnimalSprite(Resources& resources, const sim::AnimalLook& look, gfx::Image& image);
+
 // Everything a shown frame needs: the graphics core, the resources and the cursor-free copy of
 // the last presented frame.
 struct Screen {
@@ -39,6 +45,9 @@ struct Screen {
     Resources resources;
     gfx::Image cleanFrameImage;
     gui::ButtonTable panelButtons;  // the main screen's buttons, filled by DrawMainScreen
+    // While set, what the turn and the panel draw into the frame is written down there instead
+    // (a movie drawn on its own thread); nothing else draws into the frame meanwhile.
+    FrameRecording* frameRecording = nullptr;
 
     gfx::GraphicsContext& Context() { return graphics->context; }
     gfx::Image& Scene() { return graphics->sceneImage; }

@@ -1,6 +1,8 @@
 #include "app/MovieRecorder.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include "app/MainScreen.h"
 #include "gfx/Display.h"
@@ -8,9 +10,6 @@
 
 namespace app {
 namespace {
-
-// Frames that may wait for the encoder thread: a turn waits only when that many do.
-constexpr int kQueuedFrames = 4;
 
 movie::Settings SettingsOf(const MovieOptions& options) {
     movie::Settings settings;
@@ -32,6 +31,14 @@ MovieRecorder::MovieRecorder(const Options& options, bool continuing, std::strin
         notice = options.movie.file + ": replaced by the movie of a new world";
 }
 
+void MovieRecorder::Watch(Screen& screen, bool movieOnly) {
+    screen_ = &screen;
+    const gfx::Image& frame = screen.Frame();
+    if (!movieOnly || frame.Width() != movie::kFrameWidth || frame.Height() != movie::kFrameHeight) return;
+    drawing_ = std::make_unique<Drawing>(Drawing{screen.resources, frame});
+    screen.frameRecording = &recordings_[recording_];
+}
+
 void MovieRecorder::Start(const sim::World& world) {
     lastTurn_ = world.turn;
     if (!screen_ || !session_ || movie_->LastTurn() == world.turn) return;
@@ -48,12 +55,40 @@ void MovieRecorder::Record(const sim::World& world) {
 }
 
 void MovieRecorder::Take(std::int32_t turn) {
-    const gfx::Image& frame = screen_->Frame();
-    if (frame.Width() != movie::kFrameWidth || frame.Height() != movie::kFrameHeight) return;
     movie::Palette palette{};
     const platform::Palette& levels = gfx::MachineOf(screen_->Context()).CurrentPalette();
     for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = platform::Level8(levels[i]);
-    movie_->AddFrame(frame.Pixels(), palette, turn);
+    if (!drawing_) {
+        const gfx::Image& frame = screen_->Frame();
+        if (frame.Width() != movie::kFrameWidth || frame.Height() != movie::kFrameHeight) return;
+        movie_->AddFrame(frame.Pixels(), palette, turn);
+        return;
+    }
+    const std::size_t index = recording_;
+    handedOver_[index].store(true, std::memory_order_relaxed);
+    try {
+        movie_->AddDrawnFrame([this, index](std::span<std::uint8_t> pixels) { DrawRecorded(index, pixels); }, palette,
+                              turn);
+    } catch (...) {
+        handedOver_[index].store(false, std::memory_order_relaxed);
+        throw;
+    }
+    // The next recording was handed over more frames ago than may wait, so it has been drawn;
+    // the wait is for the word of it to arrive.
+    recording_ = (index + 1) % recordings_.size();
+    while (handedOver_[recording_].load(std::memory_order_acquire)) {
+        movie_->ThrowIfFailed();
+        std::this_thread::yield();
+    }
+    recordings_[recording_].Clear();
+    screen_->frameRecording = &recordings_[recording_];
+}
+
+void MovieRecorder::DrawRecorded(std::size_t index, std::span<std::uint8_t> pixels) {
+    recordings_[index].DrawOnto(drawing_->resources, drawing_->frame);
+    const std::span<const std::uint8_t> frame = drawing_->frame.Pixels();
+    std::copy(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(pixels.size()), pixels.begin());
+    handedOver_[index].store(false, std::memory_order_release);
 }
 
 bool MovieRecorder::TakesNextTurn(const sim::World& world) const {
@@ -62,6 +97,9 @@ bool MovieRecorder::TakesNextTurn(const sim::World& world) const {
     return next % every_ == 0;
 }
 
-void MovieRecorder::Finish() { movie_->Finish(); }
+void MovieRecorder::Finish() {
+    movie_->Finish();
+    if (screen_) screen_->frameRecording = nullptr;
+}
 
 }  // namespace app

@@ -204,7 +204,7 @@ int RunProgram(const Options& options, const std::vector<PassDuty*>& duties, Mov
             if (worldOpen) {
                 std::vector<PassDuty*> passDuties = duties;
                 if (movie) {
-                    movie->Watch(screen);
+                    movie->Watch(screen, options.Batch() && options.shot.empty());
                     passDuties.push_back(movie);
                 }
                 PassLoop loop(session, host, frontEnd, limits, passDuties);

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@ namespace movie {
 namespace {
 
 struct Slot {
+    std::function<void(std::span<std::uint8_t>)> draw;  // empty when pixels hold the frame
     std::vector<std::uint8_t> pixels;
     Palette palette{};
     std::int32_t turn = 0;
@@ -22,7 +24,7 @@ class BackgroundMovie final : public Movie {
 public:
     BackgroundMovie(std::unique_ptr<Movie> movie, int slots)
         : movie_(std::move(movie)), slots_(static_cast<std::size_t>(slots < 1 ? 1 : slots)) {
-        for (Slot& slot : slots_) slot.pixels.reserve(static_cast<std::size_t>(kFrameWidth * kFrameHeight));
+        for (Slot& slot : slots_) slot.pixels.resize(static_cast<std::size_t>(kFrameWidth * kFrameHeight));
         worker_ = std::thread([this] { Work(); });
     }
 
@@ -30,18 +32,15 @@ public:
     ~BackgroundMovie() override { Stop(); }
 
     void AddFrame(std::span<const std::uint8_t> pixels, const Palette& palette, std::int32_t turn) override {
-        std::unique_lock lock(mutex_);
-        spaceFree_.wait(lock, [&] { return count_ < slots_.size() || failure_; });
-        if (failure_) throw MovieError(*failure_);
-        // The slot after the last waiting one is the caller's alone until it is counted in.
-        Slot& slot = slots_[(head_ + count_) % slots_.size()];
-        lock.unlock();
-        slot.pixels.assign(pixels.begin(), pixels.end());
-        slot.palette = palette;
-        slot.turn = turn;
-        lock.lock();
-        ++count_;
-        frameWaiting_.notify_one();
+        Hand(palette, turn, [&](Slot& slot) {
+            slot.draw = nullptr;
+            slot.pixels.assign(pixels.begin(), pixels.end());
+        });
+    }
+
+    void AddDrawnFrame(const std::function<void(std::span<std::uint8_t>)>& draw, const Palette& palette,
+                       std::int32_t turn) override {
+        Hand(palette, turn, [&](Slot& slot) { slot.draw = draw; });
     }
 
     void ThrowIfFailed() override {
@@ -61,6 +60,22 @@ public:
     std::optional<std::int32_t> LastTurn() const override { return movie_->LastTurn(); }
 
 private:
+    template <typename Fill>
+    void Hand(const Palette& palette, std::int32_t turn, Fill fill) {
+        std::unique_lock lock(mutex_);
+        spaceFree_.wait(lock, [&] { return count_ < slots_.size() || failure_; });
+        if (failure_) throw MovieError(*failure_);
+        // The slot after the last waiting one is the caller's alone until it is counted in.
+        Slot& slot = slots_[(head_ + count_) % slots_.size()];
+        lock.unlock();
+        fill(slot);
+        slot.palette = palette;
+        slot.turn = turn;
+        lock.lock();
+        ++count_;
+        frameWaiting_.notify_one();
+    }
+
     void Work() {
         // Signals are the run's: its own thread reads them between turns.
         sigset_t all;
@@ -70,10 +85,14 @@ private:
         for (;;) {
             frameWaiting_.wait(lock, [&] { return count_ > 0 || stopping_; });
             if (count_ == 0) return;
-            const Slot& slot = slots_[head_];
+            Slot& slot = slots_[head_];
             lock.unlock();
             std::optional<std::string> failure;
             try {
+                if (slot.draw) {
+                    slot.pixels.resize(static_cast<std::size_t>(kFrameWidth * kFrameHeight));
+                    slot.draw(slot.pixels);
+                }
                 movie_->AddFrame(slot.pixels, slot.palette, slot.turn);
                 ++written_;
             } catch (const MovieError& e) {

@@ -1,6 +1,7 @@
 #include "movie/Movie.h"
 
 #include <cctype>
+#include <vector>
 
 namespace movie {
 
@@ -20,6 +21,13 @@ const char* FormatName(Format format) {
         case Format::WebM: return "WebM (VP9)";
     }
     return "";
+}
+
+void Movie::AddDrawnFrame(const std::function<void(std::span<std::uint8_t>)>& draw, const Palette& palette,
+                          std::int32_t turn) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kFrameWidth * kFrameHeight));
+    draw(pixels);
+    AddFrame(pixels, palette, turn);
 }
 
 int DefaultScale(Format format) { return format == Format::Gif ? 1 : 2; }

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -60,6 +61,11 @@ public:
     // `turn` (kept beside the frame where the format can: a GIF comment). Throws MovieError when
     // the file cannot be written.
     virtual void AddFrame(std::span<const std::uint8_t> pixels, const Palette& palette, std::int32_t turn) = 0;
+    // A frame drawn where it is encoded: draw writes its kFrameWidth x kFrameHeight indices. Encoded
+    // in the background, it is drawn on the encoder's thread, after the frames handed over before
+    // it; the caller keeps what draw reads untouched until then.
+    virtual void AddDrawnFrame(const std::function<void(std::span<std::uint8_t>)>& draw, const Palette& palette,
+                               std::int32_t turn);
     // Writes what an encoder still holds and closes the file; throws MovieError.
     virtual void Finish() = 0;
     // Frames written by this run.

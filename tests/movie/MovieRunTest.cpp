@@ -78,6 +78,29 @@ TEST(MovieRun, GifFramesAreTheShotsOfTheirTurns) {
     }
 }
 
+// A world stored in the graph view is filmed as the graph grows, each frame the picture --shot
+// writes at that turn (the graph is drawn every turn, the frames only every tenth).
+TEST(MovieRun, AGraphViewIsFilmedAsItGrows) {
+    TestDir filmed, shot;
+    std::string out;
+    ASSERT_EQ(RunTerravox(filmed, std::string(kWorld) + " --turns 14", &out), 0) << out;
+    std::string environ = ReadFile(filmed / app::kEnvironFile);
+    const std::string world = "-1 \r\n", graph = " 0 \r\n";
+    std::size_t at = 0;
+    for (int line = 0; line < 3; ++line) at = environ.find('\n', at) + 1;
+    ASSERT_EQ(environ.compare(at, world.size(), world), 0) << environ;
+    environ.replace(at, world.size(), graph);
+    testing_support::WriteFile(filmed / app::kEnvironFile, environ);
+    for (const char* name : kWorldFiles) std::filesystem::copy_file(filmed / name, shot / name);
+    ASSERT_EQ(RunTerravox(filmed, "--headless --seed 9 --turns 16 --movie m.gif", &out), 0) << out;
+    ASSERT_EQ(RunTerravox(shot, "--headless --seed 9 --turns 16 --shot s.png", &out), 0) << out;
+    for (const char* name : kWorldFiles) EXPECT_EQ(ReadFile(filmed / name), ReadFile(shot / name)) << name;
+    const DecodedMovie decoded = testing_support::DecodeGif(filmed / "m.gif");
+    ASSERT_EQ(decoded.frames.size(), 3u) << "turns 14, 20, 30";
+    EXPECT_EQ(DifferencesOutsidePhaseShares(decoded.frames[2], ShotPicture(shot / "s.png", 1)), "");
+    EXPECT_NE(decoded.frames[1].rgb, decoded.frames[2].rgb) << "the graph grew";
+}
+
 // MP4 and WebM: the last frame is the picture of the run's --shot, within the stated PSNR.
 TEST(MovieRun, VideoFramesAreCloseToTheShot) {
     for (const char* name : {"m.mp4", "m.webm"}) {
