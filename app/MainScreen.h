@@ -102,6 +102,8 @@ public:
     double Clock() override;
     void SnapshotScene() override;
     bool PollInterface() override;
+    bool Watched() override { return watched; }
+    bool DrawsUnits() override { return drawing; }
     void DrawAutotroph(int x, int y, int frame) override;
     void DrawEgg(int x, int y, int frame, int colour) override;
     void DrawAnimal(const sim::AnimalLook& look) override;

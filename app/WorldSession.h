@@ -17,6 +17,8 @@ class FileHost : public sim::TurnHost {
 public:
     explicit FileHost(std::filesystem::path dir) : dir_(std::move(dir)) {}
     void WriteHistory(const sim::HistoryTable& history) override { SaveHistory(history, dir_); }
+    bool Watched() override { return false; }
+    bool DrawsUnits() override { return false; }
 
 private:
     std::filesystem::path dir_;

@@ -204,7 +204,7 @@ AnimalLook LookOf(const World& world, int i, const Outputs& outputs) {
 }
 
 void Draw(World& world, TurnHost& host, int i, const Outputs& outputs) {
-    if (world.InGraphView() || world.units[i].energy == 0) return;
+    if (!world.scratch.drawUnits || world.InGraphView() || world.units[i].energy == 0) return;
     host.DrawAnimal(LookOf(world, i, outputs));
 }
 

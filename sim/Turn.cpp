@@ -25,6 +25,7 @@ void BeginTurn(World& world, TurnHost& host) {
     world.worldStats[EldestAge] = 0;
     world.worldStats[AgeSum] = 0;
     world.worldStats[GrowthSum] = 0;
+    world.scratch.drawUnits = host.DrawsUnits();
     host.SnapshotScene();
     if (!world.Paused()) {
         world.phases.turnStart = host.Clock();
@@ -92,7 +93,7 @@ void ProcessAutotroph(World& world, TurnHost& host, int i) {
         u.energy = static_cast<std::uint8_t>(e);
         frame = e / k;
     }
-    if (!world.InGraphView()) host.DrawAutotroph(u.x, u.y, frame);
+    if (world.scratch.drawUnits && !world.InGraphView()) host.DrawAutotroph(u.x, u.y, frame);
     if (seed) SeedAutotrophs(world, u.x, u.y, 20, k);
 }
 
@@ -110,9 +111,7 @@ void ProcessEgg(World& world, TurnHost& host, int i) {
             u.headingOrTimer = static_cast<std::uint8_t>(t);
         }
     }
-    if (!world.InGraphView()) {
-        host.DrawEgg(u.x, u.y, 27 - t / 10, SpriteColour(u));
-    }
+    if (world.scratch.drawUnits && !world.InGraphView()) host.DrawEgg(u.x, u.y, 27 - t / 10, SpriteColour(u));
 }
 
 }  // namespace
@@ -239,9 +238,10 @@ bool RunTurn(World& world, TurnHost& host) {
     if (world.scratch.useIndex) world.scratch.index.Begin(world.units);
     world.scratch.brainWiring.Follow(world.brains);
     const int last = world.maxUnit;
+    const bool watched = host.Watched();
     bool stopped = false;
     for (int i = 0; i <= last; ++i) {
-        if (host.PollInterface()) {
+        if (watched && host.PollInterface()) {
             stopped = true;
             break;
         }

@@ -43,6 +43,10 @@ public:
     virtual void SnapshotScene() {}
     // Runs before each unit; true stops the pass (the left button is down).
     virtual bool PollInterface() { return false; }
+    // Asked once a turn: whether PollInterface is called before each unit, and whether the units
+    // are drawn. A turn that nobody watches and nothing draws spares a call for every unit.
+    virtual bool Watched() { return true; }
+    virtual bool DrawsUnits() { return true; }
 
     virtual void DrawAutotroph(int /*x*/, int /*y*/, int /*frame*/) {}
     // colour: the hue of the sprite, SpriteColour.
@@ -67,7 +71,11 @@ public:
 inline int SpriteColour(const BioUnit& unit) { return 15 - unit.variety; }
 
 // The host of a run without a screen.
-class NullHost : public TurnHost {};
+class NullHost : public TurnHost {
+public:
+    bool Watched() override { return false; }
+    bool DrawsUnits() override { return false; }
+};
 
 // One pass: returns true when it was cut short by a click.
 bool RunTurn(World& world, TurnHost& host);

@@ -172,6 +172,7 @@ struct TurnScratch {
     bool useIndex = true;  // false: every scan walks the whole table and nothing is cached (the plain form, for checks)
     // Brain differences by pair of records, kept between turns; used with the position index.
     WiringCache brainWiring;
+    bool drawUnits = true;  // the host's answer at the start of the turn
 };
 
 // How long the animals' phases took, for the status panel's shares; never saved.

@@ -82,6 +82,7 @@ public:
     int clickAtPoll = -1;  // the poll (0 = before unit 0) at which the left button is down
     int polls = 0;
     bool graphKey = false;
+    bool watched = true, drawsUnits = true;
 
     std::vector<std::string> events;
     std::vector<SpriteDraw> autotrophs, eggs;
@@ -95,6 +96,8 @@ public:
     double Clock() override { return clock; }
     void SnapshotScene() override { events.push_back("SnapshotScene"); }
     bool PollInterface() override { return polls++ == clickAtPoll; }
+    bool Watched() override { return watched; }
+    bool DrawsUnits() override { return drawsUnits; }
     void DrawAutotroph(int x, int y, int frame) override { autotrophs.push_back({x, y, frame}); }
     void DrawEgg(int x, int y, int frame, int colour) override { eggs.push_back({x, y, frame, colour}); }
     void DrawAnimal(const sim::AnimalLook& look) override { animals.push_back(look); }

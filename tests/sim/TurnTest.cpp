@@ -371,6 +371,29 @@ TEST_F(SimTest, AClickEndsThePassAndSettlesNothing) {
     EXPECT_TRUE(host.Saw("ShowCounts"));
 }
 
+// A turn nobody watches and nothing draws is the same turn without a poll or a sprite.
+TEST_F(SimTest, AnUnwatchedUndrawnTurnNeitherPollsNorDraws) {
+    PutAnimal(2, 100, 100, 100, Outputs{50, 0, 0, 0});
+    PutAnimal(3, 101, 100, 100);
+    Put(5, sim::AnimalEgg, 50, 60, 80, 1).headingOrTimer = 30;
+    Put(10, sim::Autotroph, 30, 30, 5, 15);
+    host.clickAtPoll = 0;
+    host.watched = false;
+    host.drawsUnits = false;
+    EXPECT_FALSE(Turn());
+    EXPECT_EQ(host.polls, 0);
+    EXPECT_TRUE(host.autotrophs.empty() && host.eggs.empty() && host.animals.empty());
+    EXPECT_EQ(world.units[3].energy, 50) << "the attack settled";
+    EXPECT_EQ(world.units[10].energy, 6);
+    EXPECT_EQ(world.units[5].headingOrTimer, 29);
+    EXPECT_TRUE(host.Saw("ShowCounts"));
+
+    host.drawsUnits = true;
+    EXPECT_FALSE(Turn());
+    EXPECT_EQ(host.polls, 0);
+    EXPECT_FALSE(host.autotrophs.empty() || host.eggs.empty() || host.animals.empty());
+}
+
 TEST_F(SimTest, APausedPassChangesNothingAndDrawsAnimalsAndEggsOnly) {
     PutAnimal(0, 100, 100, 100, Outputs{50, 64, 3, 0}, 4);
     PutAnimal(1, 101, 100, 100);
