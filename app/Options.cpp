@@ -219,6 +219,11 @@ std::string CheckMovieTarget(const MovieOptions& options) {
     if (const std::string problem = CheckOutputTarget("option --movie", options.file); !problem.empty())
         return problem;
     const auto format = movie::FormatOfFile(options.file);
+    if (format && *format != movie::Format::Gif) {
+        if (const std::string problem = movie::VideoModuleProblem(); !problem.empty())
+            return "option --movie: " + std::string(movie::FormatName(*format)) + " movies need FFmpeg's libraries: " +
+                   problem;
+    }
     if (format && !movie::HasEncoder(*format))
         return std::string("option --movie: the installed FFmpeg has no ") + movie::EncoderName(*format) +
                " encoder for " + movie::FormatName(*format);

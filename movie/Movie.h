@@ -47,6 +47,9 @@ bool CanContinue(Format format);
 const char* EncoderName(Format format);
 // Whether the installed FFmpeg has that encoder (always true for GIF).
 bool HasEncoder(Format format);
+// Why MP4 and WebM cannot be made at all (FFmpeg's part of the program cannot be loaded), as one
+// line; empty when they can.
+std::string VideoModuleProblem();
 
 struct Settings {
     Format format = Format::Gif;

@@ -6,6 +6,8 @@ namespace movie {
 
 bool HasEncoder(Format) { return false; }
 
+std::string VideoModuleProblem() { return {}; }
+
 std::unique_ptr<Movie> OpenMovie(const std::filesystem::path& file, const Settings& settings, bool) {
     throw MovieError(file.string() + ": " + FormatName(settings.format) + " movies are not recorded in the browser");
 }
