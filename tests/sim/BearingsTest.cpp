@@ -8,19 +8,22 @@
 
 namespace {
 
+// Twice over: the first time each entry is found, the second time it is read back as kept.
 TEST(BearingCode, EveryOffsetOnTheFieldGivesTheArcTangentCode) {
     int wrong = 0;
-    for (int dy = -200; dy <= 200; ++dy)
-        for (int dx = -255; dx <= 255; ++dx) {
-            // The offset from the lowest and from the highest start that keeps both ends inside.
-            const int lowX = dx < 0 ? -dx : 0, lowY = dy < 0 ? -dy : 0;
-            const int highX = dx > 0 ? 255 - dx : 255, highY = dy > 0 ? 200 - dy : 200;
-            const int code = sim::BearingCode(dx, dy);
-            if ((code != sim::DegToCode(geometry::BearingDegrees(lowX, lowY, lowX + dx, lowY + dy)) ||
-                 code != sim::DegToCode(geometry::BearingDegrees(highX, highY, highX + dx, highY + dy))) &&
-                ++wrong <= 5)
-                ADD_FAILURE() << "dx " << dx << ", dy " << dy;
-        }
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int dy = -200; dy <= 200; ++dy)
+            for (int dx = -255; dx <= 255; ++dx) {
+                // The offset from the lowest and from the highest start that keeps both ends inside.
+                const int lowX = dx < 0 ? -dx : 0, lowY = dy < 0 ? -dy : 0;
+                const int highX = dx > 0 ? 255 - dx : 255, highY = dy > 0 ? 200 - dy : 200;
+                const int code = sim::BearingCode(dx, dy);
+                if ((code != sim::DegToCode(geometry::BearingDegrees(lowX, lowY, lowX + dx, lowY + dy)) ||
+                     code != sim::DegToCode(geometry::BearingDegrees(highX, highY, highX + dx, highY + dy))) &&
+                    ++wrong <= 5)
+                    ADD_FAILURE() << "dx " << dx << ", dy " << dy << ", pass " << pass;
+            }
+    }
     EXPECT_EQ(wrong, 0);
 }
 
