@@ -504,13 +504,13 @@ std::string BiostatBytes(const sim::World& world) {
 }
 
 std::string HistoryBytes(const sim::HistoryTable& history) {
-    std::string bytes;
-    bytes.reserve(kHistoryFileBytes);
+    std::string bytes(static_cast<std::size_t>(kHistoryFileBytes), '\0');
+    char* to = bytes.data();
     for (const auto& row : history)
         for (int k = sim::Autotroph; k <= sim::AnimalEgg; ++k) {
             const auto v = static_cast<std::uint16_t>(row[k]);
-            bytes.push_back(static_cast<char>(v & 0xFF));
-            bytes.push_back(static_cast<char>(v >> 8));
+            *to++ = static_cast<char>(v & 0xFF);
+            *to++ = static_cast<char>(v >> 8);
         }
     return bytes;
 }
