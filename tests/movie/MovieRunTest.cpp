@@ -224,6 +224,25 @@ TEST(MovieRun, WrongRequestsStopBeforeTheFirstTurn) {
     }
 }
 
+// MP4 and WebM come from a module loaded beside the program; one that is not a module of this
+// build is one line before anything is made, and a GIF, which needs none, is still made.
+TEST(MovieRun, ADamagedVideoModuleIsOneLineAndGifsStillWork) {
+    TestDir program, world;
+    std::filesystem::copy_file(TERRAVOX_BINARY, program / "terravox");
+    std::filesystem::permissions(program / "terravox", std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    testing_support::WriteFile(program / "terravox-video.so", "not a module");
+    const std::string run = "'" + (program / "terravox").string() + "' " + kWorld + " --turns 3 ";
+    const testing_support::Outcome video = testing_support::Shell(run + "--movie m.mp4", world.path());
+    EXPECT_EQ(video.status, 2) << video.Describe();
+    EXPECT_EQ(std::count(video.err.begin(), video.err.end(), '\n'), 1) << video.err;
+    EXPECT_NE(video.err.find("terravox-video.so"), std::string::npos) << video.err;
+    EXPECT_FALSE(std::filesystem::exists(world / app::kEnvironFile));
+    const testing_support::Outcome gif = testing_support::Shell(run + "--movie m.gif", world.path());
+    EXPECT_EQ(gif.status, 0) << gif.Describe();
+    EXPECT_TRUE(std::filesystem::exists(world / "m.gif"));
+}
+
 // A movie the disk will not take (here a file size limit) ends the run with one line naming it;
 // the world is whole and goes on, and the movie plays up to its last whole frame.
 TEST(MovieRun, AMovieThatCannotBeWrittenEndsTheRun) {
