@@ -240,7 +240,9 @@ public:
             for (int x = rect.left; x < rect.right; ++x) {
                 const std::uint8_t value =
                     transparent >= 0 && before && before[x] == row[x] ? static_cast<std::uint8_t>(transparent) : row[x];
-                std::fill_n(line_.begin() + static_cast<std::ptrdiff_t>((x - rect.left) * scale), scale, value);
+                // One pixel is one byte: a call to fill one byte cost more than the rest of the frame.
+                if (scale == 1) line_[static_cast<std::size_t>(x - rect.left)] = value;
+                else std::fill_n(line_.begin() + static_cast<std::ptrdiff_t>((x - rect.left) * scale), scale, value);
             }
             for (int copy = 0; ok && copy < scale; ++copy)
                 ok = EGifPutLine(gif_.get(), line_.data(), outWidth) != GIF_ERROR;
