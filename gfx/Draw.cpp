@@ -30,6 +30,14 @@ std::uint64_t Overlay(std::uint64_t value, std::uint64_t under) noexcept {
     return (value & mask) | (under & ~mask);
 }
 
+// Eight sprite pixels laid at `at`, where they are not 0.
+void OverlayEight(std::uint64_t value, std::uint8_t* at) noexcept {
+    std::uint64_t under = 0;
+    std::memcpy(&under, at, 8);
+    const std::uint64_t merged = Overlay(value, under);
+    std::memcpy(at, &merged, 8);
+}
+
 }  // namespace
 
 void PutPixel(int x, int y, int colour, Image& image) {
@@ -210,8 +218,20 @@ void DrawSprite(int x, int y, std::span<const std::uint8_t> source, int width, i
         std::uint8_t* to = image.Row(y + row) + x;
         int column = left;
         // Eight pixels at a time: every sprite of a world's units is drawn on each shown turn. A
-        // row's last eight may overlap the eight before them; they are read before any is
-        // written, so the pixels both lay come out alike.
+        // unit's sprite row is two steps, the second overlapping the first where the row is
+        // shorter than sixteen (laid twice, a pixel comes out the same); empty rows, many of a
+        // young plant's, cost one test.
+        if (right - left >= 8 && right - left <= 16) {
+            std::uint64_t first = 0, last = 0;
+            std::memcpy(&first, from + left, 8);
+            std::memcpy(&last, from + right - 8, 8);
+            if ((first | last) == 0) continue;
+            if (first != 0) OverlayEight(first, to + left);
+            if (last != 0) OverlayEight(last, to + right - 8);
+            continue;
+        }
+        // Wider rows: the last eight may overlap the eight before them; they are read before any
+        // is written, so the pixels both lay come out alike.
         if (right - left >= 8) {
             std::uint64_t lastValue = 0, lastUnder = 0;
             std::memcpy(&lastValue, from + right - 8, 8);

@@ -288,30 +288,33 @@ TEST(SpriteTest, TransparentCopyClippedOnAllSides) {
     EXPECT_EQ(CountChanged(none), 0);
 }
 
-// Wide sprites go eight pixels at a time: every byte value, zero or not, at every clipping,
+// Wide sprites go eight pixels at a time: every byte value, zero or not, at every width and clipping,
 // lands as the pixel-by-pixel rule puts it.
 TEST(DrawSprite, WideSpritesMatchThePixelRule) {
-    constexpr int kWidth = 21, kHeight = 3;
-    std::vector<std::uint8_t> sprite(kWidth * kHeight);
-    for (std::size_t i = 0; i < sprite.size(); ++i)
-        sprite[i] = static_cast<std::uint8_t>(i % 3 == 0 ? 0 : (i * 37 + 1) % 256);
-    sprite[5] = 0x80;
-    sprite[7] = 0x7F;
-    sprite[8] = 0xFF;
-    for (int x : {-13, -5, 0, 3, 30, 35}) {
-        for (int y : {-1, 0, 4}) {
-            Image image(40, 6);
-            for (int i = 0; i < 240; ++i) image.Pixels()[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(255 - i);
-            Image expected = image;
-            for (int row = 0; row < kHeight; ++row)
-                for (int column = 0; column < kWidth; ++column) {
-                    const std::uint8_t value = sprite[static_cast<std::size_t>(row * kWidth + column)];
-                    if (value != 0 && expected.Contains(x + column, y + row)) expected.At(x + column, y + row) = value;
-                }
-            gfx::DrawSprite(x, y, sprite, kWidth, kHeight, image);
-            EXPECT_TRUE(image.Pixels().size() == expected.Pixels().size() &&
-                        std::equal(image.Pixels().begin(), image.Pixels().end(), expected.Pixels().begin()))
-                << "at " << x << "," << y;
+    constexpr int kHeight = 4;
+    for (int width : {8, 9, 15, 16, 17, 21}) {
+        std::vector<std::uint8_t> sprite(static_cast<std::size_t>(width * kHeight));
+        for (std::size_t i = 0; i < sprite.size(); ++i)
+            sprite[i] = static_cast<std::uint8_t>(i % 3 == 0 ? 0 : (i * 37 + 1) % 256);
+        sprite[5] = 0x80;
+        sprite[7] = 0x7F;
+        std::fill_n(sprite.begin() + width, width, 0);  // an empty row
+        sprite.back() = 0xFF;
+        for (int x : {-width + 1, -5, 0, 3, 30, 35}) {
+            for (int y : {-1, 0, 4}) {
+                Image image(40, 6);
+                for (int i = 0; i < 240; ++i) image.Pixels()[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(255 - i);
+                Image expected = image;
+                for (int row = 0; row < kHeight; ++row)
+                    for (int column = 0; column < width; ++column) {
+                        const std::uint8_t value = sprite[static_cast<std::size_t>(row * width + column)];
+                        if (value != 0 && expected.Contains(x + column, y + row)) expected.At(x + column, y + row) = value;
+                    }
+                gfx::DrawSprite(x, y, sprite, width, kHeight, image);
+                EXPECT_TRUE(image.Pixels().size() == expected.Pixels().size() &&
+                            std::equal(image.Pixels().begin(), image.Pixels().end(), expected.Pixels().begin()))
+                    << width << " wide at " << x << "," << y;
+            }
         }
     }
 }
