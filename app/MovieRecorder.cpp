@@ -74,7 +74,7 @@ void MovieRecorder::Take(std::int32_t turn) {
         throw;
     }
     // The next recording was handed over more frames ago than may wait, so it has been drawn;
-    // the wait is for the word of it to arrive.
+    // at most its flag is not seen yet.
     recording_ = (index + 1) % recordings_.size();
     while (handedOver_[recording_].load(std::memory_order_acquire)) {
         movie_->ThrowIfFailed();

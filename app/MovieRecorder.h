@@ -31,7 +31,7 @@ public:
 
     // The screen whose frames are taken; none is taken before. With `movieOnly`, nothing else
     // shows the frame: from now on what is drawn into it is written down and drawn on the
-    // encoder's thread (the screen must stay as it is until Finish, but for the scene).
+    // encoder's thread, onto a copy of the frame as it stands, with copies of the sprites and fonts.
     void Watch(Screen& screen, bool movieOnly);
     void Open(WorldSession& session) override { session_ = &session; }
     // The first frame is the world as the run finds it, so that a run ending before the first turn
