@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "app/MovieRecorder.h"
 #include "bench/app/BenchWorld.h"
 #include "movie/Movie.h"
 #include "platform/Png.h"
@@ -58,9 +59,10 @@ void BM_MovieFrame(benchmark::State& state) {
 BENCHMARK(BM_MovieFrame)->Arg(0)->Arg(1)->Arg(2)->ArgName("gif0_mp4_1_webm2")->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // Ten passes as the headless --movie run makes them: nine not drawn, the tenth drawn (nobody
-// watches: no poll, nothing shown) and its frame handed to the encoder thread; against ten passes
-// of the run without a screen (-1). The time is the turns' thread's processor time, what the run
-// waits for while the encoder keeps up; process_cpu_ms adds the encoder thread's.
+// watches: no poll, nothing shown) into a recording that the encoder's thread draws and encodes;
+// against ten passes of the run without a screen (-1). The time is the turns' thread's processor
+// time, what the run waits for while the encoder keeps up; process_cpu_ms adds the encoder
+// thread's.
 void BM_TenPassesRecorded(benchmark::State& state) {
     const int which = static_cast<int>(state.range(0));
     Evolved copy = EvolvedWorld();
@@ -69,14 +71,14 @@ void BM_TenPassesRecorded(benchmark::State& state) {
     app::ScreenHost host(f.screen, copy.world, std::filesystem::temp_directory_path());
     host.watched = false;
     sim::NullHost none;
-    std::filesystem::path file;
-    std::unique_ptr<movie::Movie> film;
+    std::unique_ptr<app::MovieRecorder> recorder;
     if (which >= 0) {
-        const auto format = kFormats[which];
-        file = std::filesystem::temp_directory_path() / kFiles[which];
-        film = movie::EncodeInBackground(movie::OpenMovie(file, {format, 30, movie::DefaultScale(format)}, false), 4);
+        app::Options options;
+        options.movie.file = (std::filesystem::temp_directory_path() / kFiles[which]).string();
+        std::string notice;
+        recorder = std::make_unique<app::MovieRecorder>(options, false, notice);
+        recorder->Watch(f.screen, true);
     }
-    const movie::Palette palette = PaletteOf(*f.machine);
     const auto processCpu = [] {
         timespec t{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -85,15 +87,15 @@ void BM_TenPassesRecorded(benchmark::State& state) {
     const double cpuStart = processCpu();
     for (auto _ : state) {
         for (int t = 0; t < 10; ++t) {
-            host.drawing = t == 9;
-            sim::RunTurn(copy.world, film ? static_cast<sim::TurnHost&>(host) : none);
+            if (recorder) host.drawing = recorder->TakesNextTurn(copy.world);
+            sim::RunTurn(copy.world, recorder ? static_cast<sim::TurnHost&>(host) : none);
             sim::AdvanceTurnNumber(copy.world);
+            if (recorder) recorder->Record(copy.world);
         }
-        if (film) film->AddFrame(f.screen.Frame().Pixels(), palette, copy.world.turn);
     }
-    if (film) {
-        film->Finish();
-        std::filesystem::remove(file);
+    if (recorder) {
+        recorder->Finish();
+        std::filesystem::remove(std::filesystem::temp_directory_path() / kFiles[which]);
     }
     state.counters["process_cpu_ms"] = 1000.0 * (processCpu() - cpuStart) / static_cast<double>(state.iterations());
 }
