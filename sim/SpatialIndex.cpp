@@ -199,6 +199,20 @@ SpatialIndex::Nearest SpatialIndex::SearchCells(int kind, int sx, int sy, int se
     };
     for (int k = 0;; ++k) {
         const int c0 = cx - k, c1 = cx + k, r0 = cy - k, r1 = cy + k;
+        if (k == 1) {
+            // The first ring nearest side first: what is found there narrows the limit, and the
+            // cells beyond it are then often passed over whole.
+            const int qx = (sx & (kCellSize - 1)) >= kCellSize / 2 ? 1 : -1;
+            const int qy = (sy & (kCellSize - 1)) >= kCellSize / 2 ? 1 : -1;
+            visit(cx + qx, cy);
+            visit(cx, cy + qy);
+            visit(cx + qx, cy + qy);
+            visit(cx - qx, cy);
+            visit(cx, cy - qy);
+            visit(cx + qx, cy - qy);
+            visit(cx - qx, cy + qy);
+            visit(cx - qx, cy - qy);
+        } else
         for (int row = r0; row <= r1; ++row) {
             if (row == r0 || row == r1) {
                 for (int column = c0; column <= c1; ++column) visit(column, row);
