@@ -2,6 +2,7 @@
 // world, 500 turns with no movie (-1) and with a frame every 10 turns as GIF, MP4 or WebM. The
 // time is the run's wall time; cpu_ms is the processor time of the whole run, every thread's.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,8 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs the program in dir; false when it fails. cpuSeconds receives its processor time.
-bool RunProgram(const fs::path& dir, std::vector<std::string> args, double& cpuSeconds) {
+// Runs the program in dir; false when it fails. cpuSeconds receives its processor time. Quiet: its
+// standard output goes nowhere.
+bool RunProgram(const fs::path& dir, std::vector<std::string> args, double& cpuSeconds, bool quiet = false) {
     args.insert(args.begin(), TERRAVOX_BINARY);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -26,6 +28,10 @@ bool RunProgram(const fs::path& dir, std::vector<std::string> args, double& cpuS
     if (child < 0) return false;
     if (child == 0) {
         if (chdir(dir.c_str()) != 0) _exit(99);
+        if (quiet) {
+            const int nowhere = open("/dev/null", O_WRONLY);
+            if (nowhere < 0 || dup2(nowhere, STDOUT_FILENO) < 0) _exit(97);
+        }
         execv(TERRAVOX_BINARY, argv.data());
         _exit(98);
     }
@@ -86,5 +92,24 @@ BENCHMARK(BM_HeadlessRun500Turns)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+
+// What every run pays before its first turn: the program loaded, linked and started, its help
+// printed, and ended (FFmpeg's libraries, loaded only for MP4 and WebM, are not part of it).
+void BM_ProgramStartAndEnd(benchmark::State& state) {
+    const fs::path dir = fs::temp_directory_path();
+    double cpuTotal = 0;
+    for (auto _ : state) {
+        double cpu = 0;
+        const auto start = std::chrono::steady_clock::now();
+        if (!RunProgram(dir, {"--help"}, cpu, true)) {
+            state.SkipWithError("the program failed");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpuTotal += cpu;
+    }
+    state.counters["cpu_ms"] = 1000.0 * cpuTotal / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ProgramStartAndEnd)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
