@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <optional>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -12,7 +15,6 @@ extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/log.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include "movie/MovieFile.h"
@@ -65,15 +67,79 @@ struct FormatDeleter {
 struct EncoderDeleter {
     void operator()(AVCodecContext* encoder) const { avcodec_free_context(&encoder); }
 };
-struct ScalerDeleter {
-    void operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
-};
 struct FrameDeleter {
     void operator()(AVFrame* frame) const { av_frame_free(&frame); }
 };
 struct PacketDeleter {
     void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };
+
+// Each palette index in studio-range BT.601, as the stream's colour tags say.
+struct YuvColours {
+    std::array<std::uint8_t, 256> y, u, v;
+};
+
+YuvColours ToYuv(const Palette& palette) {
+    YuvColours yuv;
+    auto level = [](double value) { return static_cast<std::uint8_t>(std::lround(value)); };
+    for (std::size_t i = 0; i < 256; ++i) {
+        const double r = palette[3 * i], g = palette[3 * i + 1], b = palette[3 * i + 2];
+        yuv.y[i] = level(16.0 + (65.481 * r + 128.553 * g + 24.966 * b) / 255.0);
+        yuv.u[i] = level(128.0 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255.0);
+        yuv.v[i] = level(128.0 + (112.0 * r - 93.786 * g - 18.214 * b) / 255.0);
+    }
+    return yuv;
+}
+
+// The picture, each pixel scale x scale, into the frame's 4:2:0 planes: a chroma sample is the
+// mean of the four pixels it covers, at an even scale one picture pixel's own colour. A row that
+// repeats the one above is copied.
+void FillPlanes(std::span<const std::uint8_t> pixels, const YuvColours& yuv, int scale, AVFrame& frame) {
+    const int width = kFrameWidth * scale, height = kFrameHeight * scale;
+    auto pictureRow = [&](int y) { return pixels.data() + static_cast<std::ptrdiff_t>(y / scale) * kFrameWidth; };
+    auto planeRow = [&](int plane, int y) { return frame.data[plane] + static_cast<std::ptrdiff_t>(y) * frame.linesize[plane]; };
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = planeRow(0, y);
+        if (y % scale != 0) {
+            std::memcpy(row, planeRow(0, y - 1), static_cast<std::size_t>(width));
+            continue;
+        }
+        const std::uint8_t* picture = pictureRow(y);
+        // The default scale laid two bytes at a time, not through a call for each pixel.
+        if (scale == 2) {
+            for (int x = 0; x < kFrameWidth; ++x) row[2 * x] = row[2 * x + 1] = yuv.y[picture[x]];
+        } else {
+            for (int x = 0; x < width; ++x) row[x] = yuv.y[picture[x / scale]];
+        }
+    }
+    const int chromaWidth = width / 2;
+    for (int y = 0; y < height / 2; ++y) {
+        std::uint8_t* u = planeRow(1, y);
+        std::uint8_t* v = planeRow(2, y);
+        if (scale % 2 == 0) {
+            if ((2 * y) % scale != 0) {
+                std::memcpy(u, planeRow(1, y - 1), static_cast<std::size_t>(chromaWidth));
+                std::memcpy(v, planeRow(2, y - 1), static_cast<std::size_t>(chromaWidth));
+                continue;
+            }
+            const std::uint8_t* picture = pictureRow(2 * y);
+            for (int x = 0; x < chromaWidth; ++x) {
+                const std::uint8_t index = picture[2 * x / scale];
+                u[x] = yuv.u[index];
+                v[x] = yuv.v[index];
+            }
+            continue;
+        }
+        const std::uint8_t* top = pictureRow(2 * y);
+        const std::uint8_t* bottom = pictureRow(2 * y + 1);
+        for (int x = 0; x < chromaWidth; ++x) {
+            const int left = 2 * x / scale, right = (2 * x + 1) / scale;
+            const std::uint8_t a = top[left], b = top[right], c = bottom[left], d = bottom[right];
+            u[x] = static_cast<std::uint8_t>((yuv.u[a] + yuv.u[b] + yuv.u[c] + yuv.u[d] + 2) / 4);
+            v[x] = static_cast<std::uint8_t>((yuv.v[a] + yuv.v[b] + yuv.v[c] + yuv.v[d] + 2) / 4);
+        }
+    }
+}
 
 class VideoMovie final : public Movie {
 public:
@@ -147,11 +213,9 @@ public:
             Fail("cannot write: " + AvMessage(e));
         avio_flush(format_->pb);
 
-        scaler_.reset(sws_getContext(kFrameWidth, kFrameHeight, AV_PIX_FMT_PAL8, width, height, AV_PIX_FMT_YUV420P,
-                                     SWS_POINT, nullptr, nullptr, nullptr));
         frame_.reset(av_frame_alloc());
         packet_.reset(av_packet_alloc());
-        if (!scaler_ || !frame_ || !packet_) Fail("out of memory");
+        if (!frame_ || !packet_) Fail("out of memory");
         frame_->format = AV_PIX_FMT_YUV420P;
         frame_->width = width;
         frame_->height = height;
@@ -170,16 +234,13 @@ public:
     void AddFrame(std::span<const std::uint8_t> pixels, const Palette& palette, std::int32_t) override {
         if (pixels.size() != static_cast<std::size_t>(kFrameWidth * kFrameHeight))
             Fail("a frame of " + std::to_string(pixels.size()) + " pixels");
-        std::uint32_t colours[256];
-        for (int i = 0; i < 256; ++i) {
-            const std::size_t at = static_cast<std::size_t>(3 * i);
-            colours[i] = 0xFF000000u | (std::uint32_t{palette[at]} << 16) | (std::uint32_t{palette[at + 1]} << 8) |
-                         palette[at + 2];
+        // The colours are worked out again only when the palette changes.
+        if (!yuv_ || palette != yuvPalette_) {
+            yuv_ = ToYuv(palette);
+            yuvPalette_ = palette;
         }
-        const std::uint8_t* source[4] = {pixels.data(), reinterpret_cast<const std::uint8_t*>(colours), nullptr, nullptr};
-        const int sourceStride[4] = {kFrameWidth, 0, 0, 0};
         if (av_frame_make_writable(frame_.get()) < 0) Fail("out of memory");
-        sws_scale(scaler_.get(), source, sourceStride, 0, kFrameHeight, frame_->data, frame_->linesize);
+        FillPlanes(pixels, *yuv_, settings_.scale, *frame_);
         frame_->pts = frames_;
         Encode(frame_.get());
         ++frames_;
@@ -224,7 +285,8 @@ private:
     std::unique_ptr<AVFormatContext, FormatDeleter> format_;
     std::unique_ptr<AVCodecContext, EncoderDeleter> encoder_;
     AVStream* stream_ = nullptr;  // owned by format_
-    std::unique_ptr<SwsContext, ScalerDeleter> scaler_;
+    std::optional<YuvColours> yuv_;
+    Palette yuvPalette_{};
     std::unique_ptr<AVFrame, FrameDeleter> frame_;
     std::unique_ptr<AVPacket, PacketDeleter> packet_;
     std::int64_t frames_ = 0;

@@ -33,8 +33,9 @@ ensure_deps() {
 }
 
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libhwy-dev libgif-dev libavformat-dev
-  libavcodec-dev libswscale-dev libavutil-dev)
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev python3 xvfb xauth libxtst-dev
+  libavcodec-dev libavutil-dev)
+# libswscale: the movie tests turn decoded frames back into RGB.
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libswscale-dev python3 xvfb xauth libxtst-dev
   graphviz parallel slurm-wlm munge strace python3-biopython python3-matplotlib ffmpeg)
 # The browser build (web.sh) and its test (tests/web/run.sh).
 WEB_PACKAGES=(emscripten)
