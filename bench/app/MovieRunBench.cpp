@@ -1,5 +1,6 @@
 // The time-lapse as the user records it: the program itself, headless, on an evolved 3,600-unit
-// world, 500 turns with no movie (-1) and with a frame every 10 turns as GIF, MP4 or WebM. The
+// world, 500 and 3,000 turns with no movie (-1) and with a frame every 10 turns as GIF, MP4 or WebM
+// (the longer run shows the cost of each frame, the shorter one the start of the encoder too). The
 // time is the run's wall time; cpu_ms is the processor time of the whole run, every thread's.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -60,7 +61,7 @@ const WorldDir& EvolvedWorldDir() {
     return dir;
 }
 
-void BM_HeadlessRun500Turns(benchmark::State& state) {
+void BM_HeadlessRun(benchmark::State& state) {
     const char* const files[] = {"m.gif", "m.mp4", "m.webm"};
     const int which = static_cast<int>(state.range(0));
     const fs::path run = fs::temp_directory_path() / ("terravox-bench-run-" + std::to_string(getpid()));
@@ -72,7 +73,7 @@ void BM_HeadlessRun500Turns(benchmark::State& state) {
     for (auto _ : state) {
         fs::remove_all(run);
         fs::copy(EvolvedWorldDir().path, run, fs::copy_options::recursive);
-        std::vector<std::string> args = {"--headless", "--turns", "500", "--seed", "2"};
+        std::vector<std::string> args = {"--headless", "--turns", std::to_string(state.range(1)), "--seed", "2"};
         if (which >= 0) args.insert(args.end(), {"--movie", files[which], "--movie-every", "10"});
         double cpu = 0;
         const auto start = std::chrono::steady_clock::now();
@@ -86,9 +87,9 @@ void BM_HeadlessRun500Turns(benchmark::State& state) {
     fs::remove_all(run);
     state.counters["cpu_ms"] = 1000.0 * cpuTotal / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_HeadlessRun500Turns)
-    ->Arg(-1)->Arg(0)->Arg(1)->Arg(2)
-    ->ArgName("none_gif0_mp4_1_webm2")
+BENCHMARK(BM_HeadlessRun)
+    ->ArgsProduct({{-1, 0, 1, 2}, {500, 3000}})
+    ->ArgNames({"none_gif0_mp4_1_webm2", "turns"})
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
