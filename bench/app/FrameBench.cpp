@@ -33,7 +33,7 @@ void BM_FrameOf3600Units(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameOf3600Units)->Unit(benchmark::kMillisecond);
 
-// The same turn drawn where nobody watches (a headless run's movie frame): no poll, nothing shown.
+// The same turn drawn where nobody watches: no poll, nothing shown.
 void BM_DrawnTurnOf3600UnitsUnwatched(benchmark::State& state) {
     Evolved copy = EvolvedWorld();
     copy.world.brains = &copy.brains;
@@ -46,6 +46,25 @@ void BM_DrawnTurnOf3600UnitsUnwatched(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DrawnTurnOf3600UnitsUnwatched)->Unit(benchmark::kMillisecond);
+
+// The turn a headless run's movie takes, as the turns' thread makes it: what would be drawn is
+// written down for the encoder's thread to draw.
+void BM_RecordedTurnOf3600Units(benchmark::State& state) {
+    Evolved copy = EvolvedWorld();
+    copy.world.brains = &copy.brains;
+    ScreenFixture f;
+    app::ScreenHost host(f.screen, copy.world, std::filesystem::temp_directory_path());
+    host.watched = false;
+    app::FrameRecording recording;
+    f.screen.frameRecording = &recording;
+    for (auto _ : state) {
+        sim::RunTurn(copy.world, host);
+        sim::AdvanceTurnNumber(copy.world);
+        recording.Clear();
+    }
+    f.screen.frameRecording = nullptr;
+}
+BENCHMARK(BM_RecordedTurnOf3600Units)->Unit(benchmark::kMillisecond);
 
 // The same turns without a screen: the difference is what drawing and polling cost.
 void BM_TurnOf3600UnitsWithoutScreen(benchmark::State& state) {
