@@ -10,6 +10,7 @@
 #include "gfxext/Format.h"
 #include "gfxext/Recolor.h"
 #include "picture/Picture.h"
+#include "platform/PageTurn.h"
 
 namespace app {
 namespace {
@@ -224,7 +225,10 @@ void ClearPhaseTimes(sim::World& world) {
 
 void DrawStandingWorld(Screen& screen, sim::World& world, const std::filesystem::path& dir) {
     ScreenHost host(screen, world, dir);
-    sim::DrawStandingWorld(world, host);
+    {
+        const platform::PageTurnsHeld held;
+        sim::DrawStandingWorld(world, host);
+    }
     // The counts the next turn stores in the history are put back.
     const auto kinds = world.kindCounts;
     const auto previous = world.previousCounts;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/PageTurn.h"
+
 namespace app {
 
 PassLoop::PassLoop(WorldSession& session, sim::TurnHost& host, PassFrontEnd& frontEnd, PassLimits limits,
@@ -17,7 +19,11 @@ PassOutcome PassLoop::RunPass() {
     // Checked before the pass, so that --turns 0 runs none.
     if (limits_.turns && passes_ >= *limits_.turns) return End(PassOutcome::Exited);
     if (!frontEnd_.MayRunTurn()) return End(PassOutcome::Exited);
-    const bool stopped = sim::RunTurn(session_.World(), host_);
+    bool stopped = false;
+    {
+        const platform::PageTurnsHeld held;
+        stopped = sim::RunTurn(session_.World(), host_);
+    }
     frontEnd_.AfterTurn(stopped);
     for (PassDuty* duty : duties_) duty->BeforeSave(session_.World());
     session_.CompletePass();

@@ -1,6 +1,7 @@
 #include "app/WorldSession.h"
 
 #include "platform/FileSystem.h"
+#include "platform/PageTurn.h"
 
 namespace app {
 
@@ -22,7 +23,10 @@ void WorldSession::CreateNew(int units, sim::CreateProgress* progress) {
     ForgetOldWorld(dir_);
     brains_ = std::make_unique<BrainFile>(dir_ / kBrainsFile, sim::kMaxUnits + 1, true);
     world_.brains = brains_.get();
-    sim::CreateWorld(world_, units, progress);
+    {
+        const platform::PageTurnsHeld held;
+        sim::CreateWorld(world_, units, progress);
+    }
     // Saved whole at once, in the order of every first save (BIOSTAT.DAT last): a run that ends
     // before its first turn leaves this world at turn 0, and a log's row 0 is a turn the files hold.
     brains_->WriteBack();

@@ -85,7 +85,9 @@ void BrowserMachine::Present() {
     TerravoxPresent(VideoMemory(), VideoWidth(), VideoHeight(), colours_.data());
 }
 
-void GiveWayToPage() { TerravoxYield(); }
+void GiveWayToPage() {
+    if (!PageTurnsHeld::Now()) TerravoxYield();
+}
 
 void BrowserMachine::YieldToPage() {
     if (changed_) Present();
@@ -148,6 +150,7 @@ void BrowserMachine::TakeEvents() {
 // The page draws at its own refresh; the program gives it a turn about this often even while
 // the simulation runs flat out, so that the picture moves and the keys arrive.
 void BrowserMachine::Poll() {
+    if (PageTurnsHeld::Now()) return;
     if (Clock::now() - lastYield_ >= kPageFrame) YieldToPage();
 }
 
@@ -157,6 +160,7 @@ void BrowserMachine::VideoChanged() {
 }
 
 void BrowserMachine::Idle() {
+    if (PageTurnsHeld::Now()) return;
     TerravoxIdle();
     const auto now = Clock::now();
     const auto due = lastIdle_ + kIdleFrame;
