@@ -12,6 +12,17 @@ var Module = typeof Module != 'undefined' ? Module : {};
   const kDataDir = '/data';
   const kWorldFiles = ['BRAINS.DAT', 'HISTORY.DAT', 'ENVIRON.DAT', 'BIOSTAT.DAT'];
   const kFileStore = 'FILE_DATA';  // IDBFS's object store, whose records we write ourselves too
+  // A large file (BRAINS.DAT) is stored whole now and then, and in between as the blocks that
+  // changed since the last store: a turn changes a few bytes in each animal's record, spread over
+  // the whole file. Its entry says how many changes follow the whole copy; the whole copy and the
+  // changes have keys of the file's path, kPartMark, and 'base' or the change's number, and no
+  // timestamp, so IDBFS never takes them for files of their own.
+  const kPartMark = '\u0001';
+  const kChangedFrom = 262144;      // files from this size on are stored by their changes
+  const kBlockBytes = 512;
+  // A store starts at most this often while turns follow each other: each one costs the page some
+  // work whatever it holds.
+  const kStoreSpacing = 200;
 
   // Kinds of the events the program takes (BrowserMachine.cpp).
   const kKeyEvent = 1, kMoveEvent = 3, kPressEvent = 4, kReleaseEvent = 5, kBlurEvent = 6;
@@ -35,7 +46,9 @@ var Module = typeof Module != 'undefined' ? Module : {};
     persistent: false,      // the world folder is kept in IndexedDB
     storedPaths: new Set(), // what IndexedDB holds of the world folder
     snapshot: null,         // the world folder as it was at the last saved turn
-    waiting: null,          // a snapshot to store once the store under way is done
+    waiting: [],            // snapshots to store, in order, once the store under way is done
+    copies: new Map(),      // path -> what IndexedDB holds of a file stored by its changes
+    lastStoreStart: -Infinity,
     unsaved: null,          // a folder saved whole since the last snapshot, not copied yet
     exportWanted: false,    // an export waits for the next whole folder
     exited: false,
@@ -225,10 +238,48 @@ var Module = typeof Module != 'undefined' ? Module : {};
     };
   }
 
+  // Which blocks of a file were written since the last copy took it: every write into the memory
+  // file system passes here. A file not followed (new, renamed over, resized) is stored whole.
+  const writtenBlocks = new WeakMap();  // file node -> { marks: Uint8Array, one per block }
+  function followWrites() {
+    if (typeof MEMFS == 'undefined') return;
+    const write = MEMFS.stream_ops.write;
+    const followed = function (stream, buffer, offset, length, position, canOwn) {
+      const written = writtenBlocks.get(stream.node);
+      if (written && length > 0) {
+        const first = Math.floor(position / kBlockBytes), last = Math.floor((position + length - 1) / kBlockBytes);
+        if (last >= written.marks.length) {
+          const marks = new Uint8Array(Math.max(last + 1, written.marks.length * 2));
+          marks.set(written.marks);
+          written.marks = marks;
+        }
+        written.marks.fill(1, first, last + 1);
+      }
+      return write.call(this, stream, buffer, offset, length, position, canOwn);
+    };
+    MEMFS.stream_ops.write = followed;
+    if (MEMFS.ops_table) MEMFS.ops_table.file.stream.write = followed;
+    const resize = MEMFS.resizeFileStorage;
+    MEMFS.resizeFileStorage = (node, size) => {
+      writtenBlocks.delete(node);
+      resize(node, size);
+    };
+  }
+  function partKey(path, number) {
+    return path + kPartMark + String(number).padStart(9, '0');
+  }
+  function baseKey(path) {
+    return path + kPartMark + 'base';
+  }
+  function allParts(path) {
+    return IDBKeyRange.bound(path + kPartMark, path + kPartMark + '\uffff');
+  }
+
   Module.preRun = Module.preRun || [];
   Module.preRun.push(() => {
     showProgressLines();
     growFilesByDoubling();
+    followWrites();
     setUp();
   });
 
@@ -245,15 +296,75 @@ var Module = typeof Module != 'undefined' ? Module : {};
   function takeSnapshot(dir) {
     const files = new Map();
     for (const f of listFiles(dir)) {
-      files.set(f.path, { timestamp: f.stat.mtime, mode: f.stat.mode, contents: new Blob([fileBytes(f.path)]) });
+      const bytes = fileBytes(f.path);
+      if (bytes.length < kChangedFrom) {
+        files.set(f.path, { timestamp: f.stat.mtime, mode: f.stat.mode, contents: new Blob([bytes]) });
+      } else {
+        files.set(f.path, takeChanges(f, bytes));
+      }
     }
     return { dir, files };
+  }
+
+  // A large file as its blocks that differ from the copy taken before (kept here), or whole when
+  // there is no such copy to go from or the changes stored since the whole one come to its size
+  // (so that loading it never reads more than twice its size).
+  function takeChanges(f, bytes) {
+    const node = FS.lookupPath(f.path).node;
+    const copy = state.copies.get(f.path);
+    const written = writtenBlocks.get(node);
+    writtenBlocks.set(node, { marks: new Uint8Array(Math.ceil(bytes.length / kBlockBytes)) });
+    const entry = { timestamp: f.stat.mtime, mode: f.stat.mode, size: bytes.length, changes: 0 };
+    if (!copy || copy.node !== node || !written || copy.changedBytes > bytes.length) {
+      const kept = new Uint8Array(bytes.length + (bytes.length >> 3));  // room to grow
+      kept.set(bytes);
+      state.copies.set(f.path, { node, bytes: kept, size: bytes.length, changes: 0, changedBytes: 0 });
+      return { entry, base: new Blob([bytes]) };
+    }
+    const oldSize = copy.size;
+    if (bytes.length > copy.bytes.length) {
+      const grown = new Uint8Array(Math.max(bytes.length, copy.bytes.length * 2));
+      grown.set(copy.bytes.subarray(0, oldSize));
+      copy.bytes = grown;
+    }
+    const kept = copy.bytes;
+    // Whole blocks inside the old size are compared a word at a time; the rest (blocks past the
+    // old end are new whether written or not: a gap reads as zeros) are taken as changed.
+    const wordsOf = (a) => (a.byteOffset % 4 === 0 ? new Int32Array(a.buffer, a.byteOffset, bytes.length >> 2) : null);
+    const keptWords = wordsOf(kept), newWords = wordsOf(bytes);
+    const kBlockWords = kBlockBytes / 4;
+    const marks = written.marks;
+    const blocks = Math.ceil(bytes.length / kBlockBytes);
+    const changed = [];
+    for (let b = 0; b < blocks; ++b) {
+      const from = b * kBlockBytes, to = Math.min(from + kBlockBytes, bytes.length);
+      if (to === from + kBlockBytes && to <= oldSize) {
+        if (!marks[b]) continue;
+        let same = true;
+        if (keptWords && newWords) {
+          for (let w = b * kBlockWords, end = w + kBlockWords; same && w < end; ++w) same = keptWords[w] === newWords[w];
+        } else {
+          for (let i = from; same && i < to; ++i) same = kept[i] === bytes[i];
+        }
+        if (same) continue;
+      }
+      kept.set(bytes.subarray(from, to), from);
+      changed.push(b);
+    }
+    const contents = new Uint8Array(changed.length * kBlockBytes);
+    changed.forEach((b, k) => contents.set(bytes.subarray(b * kBlockBytes, Math.min((b + 1) * kBlockBytes, bytes.length)), k * kBlockBytes));
+    copy.size = bytes.length;
+    copy.changes += 1;
+    copy.changedBytes += contents.length;
+    entry.changes = copy.changes;
+    return { entry, change: { number: copy.changes, size: bytes.length, blocks: Int32Array.from(changed), contents } };
   }
 
   // Files stored as Blobs come back as bytes, as IDBFS writes them into the folder.
   function readStoredBlobs() {
     const load = IDBFS.loadRemoteEntry;
     IDBFS.loadRemoteEntry = (store, path, callback) => load(store, path, (err, entry) => {
+      if (!err && entry && typeof entry.changes == 'number') return readChanged(store, path, entry, callback);
       if (err || !entry || !(entry.contents instanceof Blob)) return callback(err, entry);
       entry.contents.arrayBuffer().then(
         (buffer) => callback(null, Object.assign({}, entry, { contents: new Uint8Array(buffer) })),
@@ -261,10 +372,55 @@ var Module = typeof Module != 'undefined' ? Module : {};
     });
   }
 
+  // A file stored by its changes, put together again: the whole copy, then each change in order.
+  // A part missing or out of order fails the load.
+  function readChanged(store, path, entry, callback) {
+    const fail = (what) => callback(new Error(path + ': ' + what));
+    const baseRequest = store.get(baseKey(path));
+    baseRequest.onerror = (e) => {
+      if (e && e.preventDefault) e.preventDefault();
+      fail('its stored copy cannot be read');
+    };
+    baseRequest.onsuccess = () => {
+      const base = baseRequest.result;
+      if (!base || !(base.contents instanceof Blob)) return fail('its stored copy is missing');
+      const range = entry.changes > 0 ? IDBKeyRange.bound(partKey(path, 1), partKey(path, entry.changes)) : null;
+      const changesRequest = range ? store.getAll(range) : null;
+      const apply = (changes) => base.contents.arrayBuffer().then((buffer) => {
+        if (changes.length !== entry.changes) return fail('of its ' + entry.changes + ' stored changes, ' + changes.length + ' are there');
+        let contents = new Uint8Array(buffer);
+        for (let k = 0; k < changes.length; ++k) {
+          const c = changes[k];
+          if (!c || c.number !== k + 1 || !(c.blocks instanceof Int32Array) || !(c.contents instanceof Uint8Array) ||
+              c.contents.length !== c.blocks.length * kBlockBytes) {
+            return fail('stored change ' + (k + 1) + ' of ' + entry.changes + ' is missing or damaged');
+          }
+          if (c.size !== contents.length) {
+            const resized = new Uint8Array(c.size);
+            resized.set(contents.subarray(0, Math.min(c.size, contents.length)));
+            contents = resized;
+          }
+          c.blocks.forEach((b, j) => {
+            const from = b * kBlockBytes, length = Math.min(kBlockBytes, c.size - from);
+            if (from >= 0 && length > 0) contents.set(c.contents.subarray(j * kBlockBytes, j * kBlockBytes + length), from);
+          });
+        }
+        if (contents.length !== entry.size) return fail('its stored changes do not come to its size');
+        callback(null, { timestamp: entry.timestamp, mode: entry.mode, contents });
+      }, () => fail('its stored copy cannot be read'));
+      if (!changesRequest) return apply([]);
+      changesRequest.onerror = (e) => {
+        if (e && e.preventDefault) e.preventDefault();
+        fail('its stored changes cannot be read');
+      };
+      changesRequest.onsuccess = () => apply(changesRequest.result);
+    };
+  }
+
   function storeSnapshot(snapshot) {
     if (!state.persistent || state.importing) return;
     if (state.storing) {
-      state.waiting = snapshot;
+      state.waiting.push(snapshot);
       return;
     }
     state.storing = true;
@@ -278,12 +434,11 @@ var Module = typeof Module != 'undefined' ? Module : {};
           }
           for (const path of snapshot.files.keys()) state.storedPaths.add(path);
         }
-        const next = state.waiting;
-        state.waiting = null;
+        const next = state.waiting.shift();
         if (next && !state.importing) {
           storeSnapshot(next);
         } else if (state.exited && state.unsaved && !state.importing) {
-          folderSaved(state.unsaved);  // the program has ended: its files are whole now
+          folderSaved(state.unsaved, true);  // the program has ended: its files are whole now
         } else if (storeDone) {
           storeDone();
           storeDone = null;
@@ -300,9 +455,24 @@ var Module = typeof Module != 'undefined' ? Module : {};
       if (snapshot.dir !== kWorldDir) {
         store.put({ timestamp: new Date(), mode: FS.stat(snapshot.dir).mode }, snapshot.dir);
       }
-      snapshot.files.forEach((entry, path) => store.put(entry, path));
+      snapshot.files.forEach((file, path) => {
+        if (file.base) {
+          store.delete(allParts(path));
+          store.put({ contents: file.base }, baseKey(path));
+          store.put(file.entry, path);
+        } else if (file.change) {
+          store.put(file.change, partKey(path, file.change.number));
+          store.put(file.entry, path);
+        } else {
+          store.delete(allParts(path));
+          store.put(file, path);
+        }
+      });
       for (const path of state.storedPaths) {
-        if (path.startsWith(snapshot.dir + '/') && !snapshot.files.has(path)) store.delete(path);
+        if (path.startsWith(snapshot.dir + '/') && !snapshot.files.has(path)) {
+          store.delete(path);
+          store.delete(allParts(path));
+        }
       }
       tx.oncomplete = () => finish(true);
       tx.onabort = tx.onerror = (e) => {
@@ -469,7 +639,11 @@ var Module = typeof Module != 'undefined' ? Module : {};
       }
       const tx = db.transaction([kFileStore], 'readwrite');
       const store = tx.objectStore(kFileStore);
-      for (const path of state.storedPaths) if (path.startsWith(kWorldDir + '/')) store.delete(path);
+      for (const path of state.storedPaths) {
+        if (!path.startsWith(kWorldDir + '/')) continue;
+        store.delete(path);
+        store.delete(allParts(path));
+      }
       const now = new Date();
       chosen.world.forEach((bytes, name) => store.put({ timestamp: now, mode: 0o100644, contents: bytes }, kWorldDir + '/' + name));
       tx.oncomplete = () => {
@@ -656,7 +830,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
     folderSaved,
     // The program waits for the user: no turn is under way, the files are whole.
     idle() {
-      if (state.unsaved && !state.storing) folderSaved(state.unsaved);
+      if (state.unsaved && !state.storing) folderSaved(state.unsaved, true);
     },
     offerDownload(path) {
       try {
@@ -671,12 +845,15 @@ var Module = typeof Module != 'undefined' ? Module : {};
   // A copy of a world of 3,600 units is 17 MB: one is taken when the store before it is done (or an
   // export asks), not at every turn, and the last whole folder is copied when the program waits
   // for the user or ends. What is stored is always a whole turn, at most one store behind.
-  function folderSaved(dir) {
+  // force: the program waits or has ended, so no later save will come soon to take this one's place.
+  function folderSaved(dir, force) {
     const wanted = state.exportWanted;
-    if ((state.storing || !state.persistent) && !wanted) {
+    const early = !force && performance.now() < state.lastStoreStart + kStoreSpacing;
+    if ((state.storing || !state.persistent || early) && !wanted) {
       state.unsaved = dir;
       return;
     }
+    state.lastStoreStart = performance.now();
     const snapshot = takeSnapshot(dir);
     state.snapshot = snapshot;
     state.unsaved = null;
@@ -689,7 +866,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
 
   function ended(code) {
     state.exited = true;
-    if (state.unsaved && !state.storing) folderSaved(state.unsaved);
+    if (state.unsaved && !state.storing) folderSaved(state.unsaved, true);
     storeIdle.then(() => {
       state.exitStatus = code;
       statusIfQuiet(code === 0 ? 'Terravox has ended.' : 'Terravox has ended with status ' + code + '.');

@@ -191,6 +191,14 @@ async function sameWorldAsNative() {
     const status = await page.evaluate('window.terravox.exitStatus');
     report(status === 0 && nativeStatus === 0, 'headless run ends well in the page', `status ${status}, native ${nativeStatus}`);
     await compareWorld('world files of --units 600 --turns 300 --seed 3 as the native build\'s', page, dir);
+    // BRAINS.DAT is kept in IndexedDB as a whole copy and the changes of later turns: the world a
+    // reload reads back from them is the same.
+    const again = '--headless --turns 0 --seed 3';
+    runNative(dir, again);
+    await page.goto(origin + '/index.html?args=' + encodeURIComponent(again));
+    const statusAgain = await ended(page);
+    report(statusAgain === 0, 'the reloaded page opens the stored world', 'status ' + statusAgain);
+    await compareWorld('world files read back from IndexedDB as the native build\'s', page, dir);
   } finally {
     await browser.close();
   }
