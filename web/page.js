@@ -433,6 +433,14 @@ var Module = typeof Module != 'undefined' ? Module : {};
             if (path.startsWith(snapshot.dir + '/') && !snapshot.files.has(path)) state.storedPaths.delete(path);
           }
           for (const path of snapshot.files.keys()) state.storedPaths.add(path);
+        } else {
+          // IndexedDB still holds the store before this one, which the changes taken since do not
+          // follow: the next copy of each file is whole, taken at the next saved turn.
+          state.copies.clear();
+          if (state.waiting.length) {
+            state.waiting = [];
+            state.unsaved = state.unsaved || snapshot.dir;
+          }
         }
         const next = state.waiting.shift();
         if (next && !state.importing) {
@@ -449,38 +457,46 @@ var Module = typeof Module != 'undefined' ? Module : {};
         state.persistent = false;
         return finish(false);
       }
-      // One transaction: the stored world is the old turn or the new one, never a mix.
+      // One transaction: the stored world is the old turn or the new one, never a mix. A request
+      // that fails aborts the whole of it (its error is not prevented), and so does a put that
+      // throws, so that no part of this turn is stored without the rest.
       const tx = db.transaction([kFileStore], 'readwrite');
-      const store = tx.objectStore(kFileStore);
-      if (snapshot.dir !== kWorldDir) {
-        store.put({ timestamp: new Date(), mode: FS.stat(snapshot.dir).mode }, snapshot.dir);
-      }
-      snapshot.files.forEach((file, path) => {
-        if (file.base) {
-          store.delete(allParts(path));
-          store.put({ contents: file.base }, baseKey(path));
-          store.put(file.entry, path);
-        } else if (file.change) {
-          store.put(file.change, partKey(path, file.change.number));
-          store.put(file.entry, path);
-        } else {
-          store.delete(allParts(path));
-          store.put(file, path);
-        }
-      });
-      for (const path of state.storedPaths) {
-        if (path.startsWith(snapshot.dir + '/') && !snapshot.files.has(path)) {
-          store.delete(path);
-          store.delete(allParts(path));
-        }
-      }
       tx.oncomplete = () => finish(true);
-      tx.onabort = tx.onerror = (e) => {
-        if (e && e.preventDefault) e.preventDefault();
+      tx.onabort = () => {
         say('The world could not be kept in IndexedDB: ' + (tx.error || 'the write failed'), 'error');
         finish(false);
       };
+      try {
+        putSnapshot(tx.objectStore(kFileStore), snapshot);
+      } catch (e) {
+        try { tx.abort(); } catch (ignored) { /* already ended: onabort has run or will */ }
+      }
     });
+  }
+
+  function putSnapshot(store, snapshot) {
+    if (snapshot.dir !== kWorldDir) {
+      store.put({ timestamp: new Date(), mode: FS.stat(snapshot.dir).mode }, snapshot.dir);
+    }
+    snapshot.files.forEach((file, path) => {
+      if (file.base) {
+        store.delete(allParts(path));
+        store.put({ contents: file.base }, baseKey(path));
+        store.put(file.entry, path);
+      } else if (file.change) {
+        store.put(file.change, partKey(path, file.change.number));
+        store.put(file.entry, path);
+      } else {
+        store.delete(allParts(path));
+        store.put(file, path);
+      }
+    });
+    for (const path of state.storedPaths) {
+      if (path.startsWith(snapshot.dir + '/') && !snapshot.files.has(path)) {
+        store.delete(path);
+        store.delete(allParts(path));
+      }
+    }
   }
 
   // ---- downloads, export and import ----

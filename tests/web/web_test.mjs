@@ -303,6 +303,44 @@ async function continuedAfterReload() {
   }
 }
 
+// A store that IndexedDB refuses part-way (here the first that holds BRAINS.DAT's changes) leaves the
+// one before it; the next store is whole again, and a reload reads the last turn.
+async function failedStoreTakenAgain() {
+  const dir = path.join(work, 'native-failed-store');
+  const args = '--headless --units 600 --turns 1000 --seed 5';
+  const again = '--headless --turns 0 --seed 5';
+  runNative(dir, args);
+  runNative(dir, again);
+  const browser = await launch();
+  try {
+    const page = await visit(browser, args, {
+      before: (p) => p.evaluateOnNewDocument(() => {
+        const put = IDBObjectStore.prototype.put;
+        let refused = false;
+        IDBObjectStore.prototype.put = function (value, key) {
+          const request = put.call(this, value, key);
+          if (!refused && typeof key == 'string' && key.includes('\u0001') && !key.endsWith('base')) {
+            refused = true;
+            const transaction = this.transaction;
+            request.addEventListener('success', () => transaction.abort());
+          }
+          return request;
+        };
+      }),
+    });
+    const log = await pageText(page, 'log');
+    report(/could not be kept in IndexedDB/.test(log), 'a refused store is told on the page', log.slice(-200));
+    const reloaded = await browser.newPage();
+    reloaded.setDefaultTimeout(kRunTimeout);
+    await reloaded.goto(origin + '/index.html?args=' + encodeURIComponent(again));
+    const status = await ended(reloaded);
+    report(status === 0, 'the world stored after a refused store opens', 'status ' + status);
+    await compareWorld('world files after a refused store as the native build\'s', reloaded, dir);
+  } finally {
+    await browser.close();
+  }
+}
+
 // A tab closed while the world runs in the window: the next visit finds the world and goes on.
 async function closedWhileRunning() {
   const browser = await launch();
@@ -450,7 +488,7 @@ async function measure() {
 }
 
 const checks = process.env.TERRAVOX_WEB_CHECKS ? process.env.TERRAVOX_WEB_CHECKS.split(',') : null;
-const all = { sameWorldAsNative, sameScreensAsNative, sameEditorAsNative, continuedAfterReload, closedWhileRunning, badInput, exportAndImport, measure };
+const all = { sameWorldAsNative, sameScreensAsNative, sameEditorAsNative, continuedAfterReload, failedStoreTakenAgain, closedWhileRunning, badInput, exportAndImport, measure };
 try {
   for (const [name, check] of Object.entries(all)) {
     if (checks && !checks.includes(name)) continue;
