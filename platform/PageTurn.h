@@ -17,7 +17,7 @@ inline constexpr bool kSharesThreadWithPage = false;
 inline constexpr auto kPageFrame = std::chrono::milliseconds(16);
 
 // While one of these lives, the page gets no turn and nothing waits: the simulation's code is built
-// without the means to stop in the middle and go on later (which makes it much faster in the
+// without the means to stop in the middle and go on later (its turn runs faster so in the
 // browser), so everything it calls back (drawing, a progress count) must run straight through.
 // A turn of the largest world takes a few milliseconds; the page has its turn after it.
 class PageTurnsHeld {
