@@ -2,6 +2,7 @@
 // and the main screen on the headless machine.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 
 #include "app/MainScreen.h"
@@ -41,6 +42,18 @@ struct ScreenFixture {
         screen.resources.Load();
         app::DrawMainScreen(screen);
         screen.cleanFrameImage = screen.Scene();
+    }
+};
+
+// A copy of the evolved world drawn on the main screen where nobody watches (no poll, nothing
+// shown), as a headless run with a movie has it.
+struct UnwatchedWorldScreen {
+    Evolved copy = EvolvedWorld();
+    ScreenFixture fixture;
+    app::ScreenHost host{fixture.screen, copy.world, std::filesystem::temp_directory_path()};
+    UnwatchedWorldScreen() {
+        copy.world.brains = &copy.brains;
+        host.watched = false;
     }
 };
 

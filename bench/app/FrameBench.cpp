@@ -17,6 +17,7 @@ namespace {
 using bench_support::Evolved;
 using bench_support::EvolvedWorld;
 using bench_support::ScreenFixture;
+using bench_support::UnwatchedWorldScreen;
 
 // One pass as the main loop makes it in the world view: turn with drawing, then present.
 void BM_FrameOf3600Units(benchmark::State& state) {
@@ -35,14 +36,10 @@ BENCHMARK(BM_FrameOf3600Units)->Unit(benchmark::kMillisecond);
 
 // The same turn drawn where nobody watches: no poll, nothing shown.
 void BM_DrawnTurnOf3600UnitsUnwatched(benchmark::State& state) {
-    Evolved copy = EvolvedWorld();
-    copy.world.brains = &copy.brains;
-    ScreenFixture f;
-    app::ScreenHost host(f.screen, copy.world, std::filesystem::temp_directory_path());
-    host.watched = false;
+    UnwatchedWorldScreen s;
     for (auto _ : state) {
-        sim::RunTurn(copy.world, host);
-        sim::AdvanceTurnNumber(copy.world);
+        sim::RunTurn(s.copy.world, s.host);
+        sim::AdvanceTurnNumber(s.copy.world);
     }
 }
 BENCHMARK(BM_DrawnTurnOf3600UnitsUnwatched)->Unit(benchmark::kMillisecond);
@@ -50,19 +47,15 @@ BENCHMARK(BM_DrawnTurnOf3600UnitsUnwatched)->Unit(benchmark::kMillisecond);
 // The turn a headless run's movie takes, as the turns' thread makes it: what would be drawn is
 // written down for the encoder's thread to draw.
 void BM_RecordedTurnOf3600Units(benchmark::State& state) {
-    Evolved copy = EvolvedWorld();
-    copy.world.brains = &copy.brains;
-    ScreenFixture f;
-    app::ScreenHost host(f.screen, copy.world, std::filesystem::temp_directory_path());
-    host.watched = false;
+    UnwatchedWorldScreen s;
     app::FrameRecording recording;
-    f.screen.frameRecording = &recording;
+    s.fixture.screen.frameRecording = &recording;
     for (auto _ : state) {
-        sim::RunTurn(copy.world, host);
-        sim::AdvanceTurnNumber(copy.world);
+        sim::RunTurn(s.copy.world, s.host);
+        sim::AdvanceTurnNumber(s.copy.world);
         recording.Clear();
     }
-    f.screen.frameRecording = nullptr;
+    s.fixture.screen.frameRecording = nullptr;
 }
 BENCHMARK(BM_RecordedTurnOf3600Units)->Unit(benchmark::kMillisecond);
 

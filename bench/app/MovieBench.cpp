@@ -65,11 +65,8 @@ BENCHMARK(BM_MovieFrame)->Arg(0)->Arg(1)->Arg(2)->ArgName("gif0_mp4_1_webm2")->M
 // thread's.
 void BM_TenPassesRecorded(benchmark::State& state) {
     const int which = static_cast<int>(state.range(0));
-    Evolved copy = EvolvedWorld();
-    copy.world.brains = &copy.brains;
-    ScreenFixture f;
-    app::ScreenHost host(f.screen, copy.world, std::filesystem::temp_directory_path());
-    host.watched = false;
+    bench_support::UnwatchedWorldScreen s;
+    sim::World& world = s.copy.world;
     sim::NullHost none;
     std::unique_ptr<app::MovieRecorder> recorder;
     if (which >= 0) {
@@ -77,7 +74,7 @@ void BM_TenPassesRecorded(benchmark::State& state) {
         options.movie.file = (std::filesystem::temp_directory_path() / kFiles[which]).string();
         std::string notice;
         recorder = std::make_unique<app::MovieRecorder>(options, false, notice);
-        recorder->Watch(f.screen, true);
+        recorder->Watch(s.fixture.screen, true);
     }
     const auto processCpu = [] {
         timespec t{};
@@ -87,10 +84,10 @@ void BM_TenPassesRecorded(benchmark::State& state) {
     const double cpuStart = processCpu();
     for (auto _ : state) {
         for (int t = 0; t < 10; ++t) {
-            if (recorder) host.drawing = recorder->TakesNextTurn(copy.world);
-            sim::RunTurn(copy.world, recorder ? static_cast<sim::TurnHost&>(host) : none);
-            sim::AdvanceTurnNumber(copy.world);
-            if (recorder) recorder->Record(copy.world);
+            if (recorder) s.host.drawing = recorder->TakesNextTurn(world);
+            sim::RunTurn(world, recorder ? static_cast<sim::TurnHost&>(s.host) : none);
+            sim::AdvanceTurnNumber(world);
+            if (recorder) recorder->Record(world);
         }
     }
     if (recorder) {
