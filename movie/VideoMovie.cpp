@@ -97,7 +97,9 @@ YuvColours ToYuv(const Palette& palette) {
 void FillPlanes(std::span<const std::uint8_t> pixels, const YuvColours& yuv, int scale, AVFrame& frame) {
     const int width = kFrameWidth * scale, height = kFrameHeight * scale;
     auto pictureRow = [&](int y) { return pixels.data() + static_cast<std::ptrdiff_t>(y / scale) * kFrameWidth; };
-    auto planeRow = [&](int plane, int y) { return frame.data[plane] + static_cast<std::ptrdiff_t>(y) * frame.linesize[plane]; };
+    auto planeRow = [&](int plane, int y) {
+        return frame.data[plane] + static_cast<std::ptrdiff_t>(y) * frame.linesize[plane];
+    };
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = planeRow(0, y);
         if (y % scale != 0) {
