@@ -1,8 +1,8 @@
 // The phase timers of the adult animals read a processor tick counter, a few nanoseconds a read
 // where the system clock costs tens; the ticks of a turn become seconds once, at its end, by the
-// steady clock over the whole turn. Where no such counter exists and every read of a clock is a call
-// out of WebAssembly into the browser, one animal in kPhaseSampleEvery is timed and stands for the
-// others: the shares stay right on average, at a sixteenth of the reads.
+// steady clock over the whole turn. Even those reads, six an animal, cost a few hundredths of a
+// turn, so one animal in kPhaseSampleEvery is timed and stands for the others: the shares stay
+// right on average. In a browser every read of a clock is a call out of WebAssembly, so fewer are.
 #pragma once
 
 #include <chrono>
@@ -17,7 +17,7 @@ namespace sim {
 #if defined(__EMSCRIPTEN__)
 inline constexpr int kPhaseSampleEvery = 16;
 #else
-inline constexpr int kPhaseSampleEvery = 1;
+inline constexpr int kPhaseSampleEvery = 8;
 #endif
 
 inline std::uint64_t PhaseTicksNow() {

@@ -220,13 +220,20 @@ void PhaseTicksToSeconds(World& world, std::chrono::steady_clock::time_point sin
     const std::uint64_t ticks = PhaseTicksNow() - ticksSince;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
     if (ticks > 0 && seconds > 0) {
-        const double perTick = seconds / static_cast<double>(ticks);
+        double perTick = seconds / static_cast<double>(ticks);
+        // Where only some animals are timed, the shares are estimates that can add up to more
+        // than the pass took; they are scaled back to fit it.
+        double phaseTicks = 0;
+        for (std::uint64_t t : world.phases.phaseTicks) phaseTicks += static_cast<double>(t);
+        if (phaseTicks > static_cast<double>(ticks)) perTick *= static_cast<double>(ticks) / phaseTicks;
         world.phases.interactTime += static_cast<float>(static_cast<double>(world.phases.phaseTicks[0]) * perTick);
         world.phases.senseTime += static_cast<float>(static_cast<double>(world.phases.phaseTicks[1]) * perTick);
         world.phases.thinkTime += static_cast<float>(static_cast<double>(world.phases.phaseTicks[2]) * perTick);
         world.phases.breedTime += static_cast<float>(static_cast<double>(world.phases.phaseTicks[3]) * perTick);
     }
     world.phases.phaseTicks.fill(0);
+    // The first animal of the next pass is timed, so that no pass with animals shows no shares.
+    world.phases.untimedAnimals = kPhaseSampleEvery - 1;
 }
 
 }  // namespace
