@@ -223,6 +223,42 @@ void RunConnections(std::uint8_t* brain, const std::uint64_t* bits) {
     shared::RunActive(brain, bits, kConnectionWords);
 }
 
+void FindConnections(const std::uint8_t* brain, ActiveConnections& active) {
+    FindConnections(brain, active.bits.data());
+    int listed = 0;
+    int neuron = -1;
+    for (int w = 0; w < kConnectionWords && listed >= 0; ++w) {
+        for (std::uint64_t word = active.bits[static_cast<std::size_t>(w)]; word != 0; word &= word - 1) {
+            if (listed == kListedConnections) {
+                listed = -1;
+                break;
+            }
+            const int p = w * 64 + __builtin_ctzll(word);
+            const int n = p / kNeuronBytes;
+            active.list[static_cast<std::size_t>(listed++)] = static_cast<std::uint16_t>(p | (n != neuron ? kFirstOfNeuron : 0));
+            neuron = n;
+        }
+    }
+    active.listed = listed;
+}
+
+void RunConnections(std::uint8_t* brain, const ActiveConnections& active) {
+    if (active.listed < 0) {
+        RunConnections(brain, active.bits.data());
+        return;
+    }
+    int c = 0;
+    for (int k = 0; k < active.listed; ++k) {
+        const int entry = active.list[static_cast<std::size_t>(k)];
+        const int p = entry & ~kFirstOfNeuron;
+        // The neuron's own value, read before its first connection runs: a choice, not a branch.
+        const int own = brain[p / kNeuronBytes * kNeuronBytes];
+        c = (entry & kFirstOfNeuron) != 0 ? own : c;
+        std::uint8_t& target = brain[brain[p - 1] * kNeuronBytes];
+        target = Connect(c, target, brain[p]);
+    }
+}
+
 void EvaluateBrain(std::uint8_t* brain) {
     std::array<std::uint64_t, kConnectionWords> bits;
     FindConnections(brain, bits.data());

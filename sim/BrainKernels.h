@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sim/Brain.h"
+#include "sim/Connections.h"
 #include "sim/World.h"
 
 namespace sim::kernels {
@@ -30,9 +31,11 @@ void Recombine(std::uint64_t& randomState, const std::uint8_t* parent, const std
 void EvaluateBrain(std::uint8_t* brain);
 // The same pass in two halves: which connections are on (bit p for the code byte p, 36 words),
 // which only a write of the record changes, and the pass over them.
-constexpr int kConnectionWords = 36;
 void FindConnections(const std::uint8_t* brain, std::uint64_t* bits);
 void RunConnections(std::uint8_t* brain, const std::uint64_t* bits);
+// Both halves again, kept as bits and as a list (Connections.h).
+void FindConnections(const std::uint8_t* brain, ActiveConnections& active);
+void RunConnections(std::uint8_t* brain, const ActiveConnections& active);
 
 // One connection, inline for the evaluation loop: the same byte as ApplyConnection.
 inline std::uint8_t Connect(int c, int f, int code) {

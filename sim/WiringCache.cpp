@@ -22,17 +22,17 @@ void WiringCache::Clear() {
     std::fill(connectionsFound_.begin(), connectionsFound_.end(), 0);
 }
 
-const std::uint64_t* WiringCache::Connections(int slot, const std::uint8_t* record) {
+const kernels::ActiveConnections& WiringCache::Connections(int slot, const std::uint8_t* record) {
     if (slot < 0 || static_cast<std::size_t>(slot) >= versions_.size()) {
-        kernels::FindConnections(record, scratch_.data());
-        return scratch_.data();
+        kernels::FindConnections(record, scratch_);
+        return scratch_;
     }
     const auto s = static_cast<std::size_t>(slot);
     if (connectionsFound_[s] != versions_[s] + 1) {
-        kernels::FindConnections(record, connections_[s].data());
+        kernels::FindConnections(record, connections_[s]);
         connectionsFound_[s] = versions_[s] + 1;
     }
-    return connections_[s].data();
+    return connections_[s];
 }
 
 std::uint8_t WiringCache::Difference(int a, const std::uint8_t* recordA, int b, const std::uint8_t* recordB) {

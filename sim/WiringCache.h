@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "sim/Connections.h"
+
 namespace sim {
 
 class BrainStore;
@@ -23,7 +25,7 @@ public:
     // was written since.
     std::uint8_t Difference(int a, const std::uint8_t* recordA, int b, const std::uint8_t* recordB);
     // The connections of the slot's record that are on, as kernels::FindConnections gives them.
-    const std::uint64_t* Connections(int slot, const std::uint8_t* record);
+    const kernels::ActiveConnections& Connections(int slot, const std::uint8_t* record);
     // The record of the slot was written.
     void Written(int slot) {
         if (slot >= 0 && static_cast<std::size_t>(slot) < versions_.size()) ++versions_[static_cast<std::size_t>(slot)];
@@ -47,10 +49,10 @@ private:
     static constexpr int kEntryBits = 12;
     std::vector<Entry> entries_;
     std::vector<std::uint32_t> versions_;
-    // Per slot: the connection bits, and 1 + the version they were found at (0: none yet).
-    std::vector<std::array<std::uint64_t, 36>> connections_;
+    // Per slot: the connections, and 1 + the version they were found at (0: none yet).
+    std::vector<kernels::ActiveConnections> connections_;
     std::vector<std::uint32_t> connectionsFound_;
-    std::array<std::uint64_t, 36> scratch_{};
+    kernels::ActiveConnections scratch_;
     const BrainStore* store_ = nullptr;
 };
 

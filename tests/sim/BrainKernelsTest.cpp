@@ -127,22 +127,33 @@ TEST_P(EveryTarget, RecombineDrawsAndPicksAsOneDrawPerByte) {
 TEST_P(EveryTarget, EvaluateBrainAgreesWithThePlainPass) {
     sim::Random r(3);
     std::vector<BrainRecord> brains;
-    for (int oneIn : {1, 2, 36, 1000000}) brains.push_back(RandomRecord(r, oneIn));
-    // Connections into the neuron itself and into earlier neurons, four onto one target.
-    BrainRecord loops = RandomRecord(r, 1);
-    for (int n = 0; n < sim::kNeurons; ++n) {
-        loops.bytes[n * 9 + 1] = static_cast<std::uint8_t>(n);
-        loops.bytes[n * 9 + 3] = static_cast<std::uint8_t>(n / 2);
-        loops.bytes[n * 9 + 5] = loops.bytes[n * 9 + 7] = 255;
+    // Dense and sparse brains, and some with about as many connections on as the kept list holds.
+    for (int oneIn : {1, 2, 14, 16, 18, 36, 1000000}) brains.push_back(RandomRecord(r, oneIn));
+    // Connections into the neuron itself and into earlier neurons, four onto one target: on in
+    // every neuron, and on in few enough neurons to be listed.
+    for (int every : {1, 23}) {
+        BrainRecord loops = RandomRecord(r, 1);
+        for (int n = 0; n < sim::kNeurons; ++n) {
+            loops.bytes[n * 9 + 1] = static_cast<std::uint8_t>(n);
+            loops.bytes[n * 9 + 3] = static_cast<std::uint8_t>(n / 2);
+            loops.bytes[n * 9 + 5] = loops.bytes[n * 9 + 7] = 255;
+            if (n % every != 0)
+                for (int k = 0; k < 4; ++k) loops.bytes[n * 9 + 2 + 2 * k] &= 0xF0;
+        }
+        brains.push_back(loops);
     }
-    brains.push_back(loops);
     for (BrainRecord& brain : brains) {
-        BrainRecord expected = brain;
-        // Several passes in a row, as on successive turns: values carry over.
+        BrainRecord expected = brain, kept = brain;
+        sim::kernels::ActiveConnections active;
+        sim::kernels::FindConnections(kept.Primary(), active);
+        // Several passes in a row, as on successive turns: values carry over, and the connections
+        // found once serve every pass.
         for (int pass = 0; pass < 3; ++pass) {
             plain::EvaluateBrain(expected.Primary());
             sim::kernels::EvaluateBrain(brain.Primary());
+            sim::kernels::RunConnections(kept.Primary(), active);
             ASSERT_EQ(brain.bytes, expected.bytes) << "pass " << pass;
+            ASSERT_EQ(kept.bytes, expected.bytes) << "kept, " << active.listed << " listed, pass " << pass;
         }
     }
 }

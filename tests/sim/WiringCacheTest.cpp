@@ -100,8 +100,8 @@ TEST(WiringCache, AgreesWithTheFreshCountAfterEveryChange) {
         for (int slot : {step.a, step.b}) {
             std::array<std::uint64_t, sim::kernels::kConnectionWords> fresh{};
             sim::kernels::FindConnections(record(slot), fresh.data());
-            const std::uint64_t* kept = world.scratch.brainWiring.Connections(slot, record(slot));
-            EXPECT_TRUE(std::equal(fresh.begin(), fresh.end(), kept)) << step.what << ", slot " << slot;
+            const sim::kernels::ActiveConnections& kept = world.scratch.brainWiring.Connections(slot, record(slot));
+            EXPECT_TRUE(std::equal(fresh.begin(), fresh.end(), kept.bits.begin())) << step.what << ", slot " << slot;
         }
     }
 }
