@@ -159,35 +159,36 @@ SpatialIndex::Nearest SpatialIndex::WalkMembers(int kind, int x, int y, int self
 SpatialIndex::Nearest SpatialIndex::SearchCells(int kind, int sx, int sy, int self) const {
     const int cx = Column(sx), cy = Row(sy);
     constexpr int kLast = kColumns - 1;  // columns and rows alike
-    Nearest best;
-    auto& unit = best.unit;
-    auto& dist = best.distance;
-    int found = 0;
-    // A unit enters while its rounded distance is at most the second row's (a tie goes to the
-    // lower index): round(sqrt(n)) <= D exactly when n <= D * (D + 1).
-    auto limit = [&]() { return found < 2 ? 254 * 255 : dist[1] * (dist[1] + 1); };
+    // Each unit as one number, its rounded distance above its index, so that the order of the two
+    // rows (by distance, then by the lower index) is the order of the numbers, and a unit enters
+    // them by a min and a max instead of guessed branches.
+    constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    std::uint32_t first = kNone, second = kNone;
+    // The second row's rounded distance, 254 while it is empty: the farthest a unit may be.
+    auto reach = [&]() { return static_cast<std::int32_t>(std::min(second >> 16, std::uint32_t{254})); };
+    // A unit can enter while its rounded distance is at most that: round(sqrt(n)) <= D exactly
+    // when n <= D * (D + 1).
+    auto limit = [&]() {
+        const std::int32_t d = reach();
+        return d * (d + 1);
+    };
     std::int32_t nLimit = limit();
     auto consider = [&](int j) {
-        if (j == self) return;
         const Node& other = nodes_[j];
         const int dx = other.x - sx, dy = other.y - sy;
         const std::int32_t n = dx * dx + dy * dy;
-        if (n > nLimit) return;
-        const int d = SqrtLookup(n);
-        auto before = [&](int k) { return unit[k] < 0 || d < dist[k] || (d == dist[k] && j < unit[k]); };
-        if (before(0)) {
-            unit[1] = unit[0];
-            dist[1] = dist[0];
-            unit[0] = j;
-            dist[0] = d;
-        } else if (before(1)) {
-            unit[1] = j;
-            dist[1] = d;
+        std::int32_t d;
+        if (n < LookupTables::kSqrtEntries) {
+            d = kLookup.sqrtTable[static_cast<std::size_t>(n)];
         } else {
-            return;
+            if (n > nLimit) return;  // far only where few units are: rare, so well guessed
+            d = SqrtLookup(n);
         }
-        found = (unit[0] >= 0) + (unit[1] >= 0);
-        nLimit = limit();
+        std::uint32_t key = static_cast<std::uint32_t>(d) << 16 | static_cast<std::uint32_t>(j);
+        key = j == self ? kNone : key;
+        const std::uint32_t low = std::min(key, first), high = std::max(key, first);
+        second = std::min(high, second);
+        first = low;
     };
     auto visit = [&](int column, int row) {
         if (column < 0 || column > kLast || row < 0 || row > kLast) return;
@@ -196,6 +197,7 @@ SpatialIndex::Nearest SpatialIndex::SearchCells(int kind, int sx, int sy, int se
         const int ey = std::max({0, row * kCellSize - sy, sy - (row * kCellSize + kCellSize - 1)});
         if (ex * ex + ey * ey > nLimit) return;
         for (int j = head_[kind][column + row * kColumns]; j >= 0; j = nodes_[j].next) consider(j);
+        nLimit = limit();
     };
     for (int k = 0;; ++k) {
         const int c0 = cx - k, c1 = cx + k, r0 = cy - k, r1 = cy + k;
@@ -227,9 +229,15 @@ SpatialIndex::Nearest SpatialIndex::SearchCells(int kind, int sx, int sy, int se
         if (c1 < kLast) gap = std::min(gap, (c1 + 1) * kCellSize - sx);
         if (r0 > 0) gap = std::min(gap, sy - r0 * kCellSize + 1);
         if (r1 < kLast) gap = std::min(gap, (r1 + 1) * kCellSize - sy);
-        if (gap > (found < 2 ? 254 : dist[1])) break;
+        if (gap > reach()) break;
     }
-    best.count = found;
+    Nearest best;
+    for (const std::uint32_t key : {first, second}) {
+        if (key == kNone) break;
+        best.unit[static_cast<std::size_t>(best.count)] = static_cast<int>(key & 0xFFFF);
+        best.distance[static_cast<std::size_t>(best.count)] = static_cast<int>(key >> 16);
+        ++best.count;
+    }
     return best;
 }
 
