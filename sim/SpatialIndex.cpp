@@ -35,10 +35,12 @@ void SpatialIndex::Build(const std::vector<BioUnit>& units) {
         nodes_[static_cast<std::size_t>(i)].y = u.y;
         if (u.kind >= Autotroph && u.kind <= AnimalEgg) Link(i, u.kind, Column(u.x) + Row(u.y) * kColumns);
     }
+    memberAt_.assign(n, -1);
     for (std::size_t i = 0; i < n; ++i) {
         const BioUnit& u = units[i];
         if (Listed(u.kind)) {
             Members& m = members_[u.kind];
+            memberAt_[i] = static_cast<std::int16_t>(m.unit.size());
             m.unit.push_back(static_cast<std::int16_t>(i));
             m.x.push_back(u.x);
             m.y.push_back(u.y);
@@ -88,7 +90,7 @@ void SpatialIndex::Update(int i, const BioUnit& unit) {
         if (Listed(kind)) Join(i, kind, unit);
     } else if (Listed(kind)) {
         Members& m = members_[kind];
-        const auto at = static_cast<std::size_t>(std::lower_bound(m.unit.begin(), m.unit.end(), i) - m.unit.begin());
+        const auto at = static_cast<std::size_t>(memberAt_[i]);
         m.x[at] = unit.x;
         m.y[at] = unit.y;
     }
@@ -124,14 +126,22 @@ void SpatialIndex::Join(int i, int kind, const BioUnit& unit) {
     m.unit.insert(m.unit.begin() + at, static_cast<std::int16_t>(i));
     m.x.insert(m.x.begin() + at, unit.x);
     m.y.insert(m.y.begin() + at, unit.y);
+    Renumber(m, static_cast<std::size_t>(at));
 }
 
 void SpatialIndex::Leave(int i, int kind) {
     Members& m = members_[kind];
-    const auto at = std::lower_bound(m.unit.begin(), m.unit.end(), i) - m.unit.begin();
-    m.unit.erase(m.unit.begin() + at);
-    m.x.erase(m.x.begin() + at);
-    m.y.erase(m.y.begin() + at);
+    const auto at = static_cast<std::size_t>(memberAt_[i]);
+    m.unit.erase(m.unit.begin() + static_cast<std::ptrdiff_t>(at));
+    m.x.erase(m.x.begin() + static_cast<std::ptrdiff_t>(at));
+    m.y.erase(m.y.begin() + static_cast<std::ptrdiff_t>(at));
+    memberAt_[i] = -1;
+    Renumber(m, at);
+}
+
+// The members from `from` on moved along the list by a join or a leave.
+void SpatialIndex::Renumber(const Members& m, std::size_t from) {
+    for (std::size_t k = from; k < m.unit.size(); ++k) memberAt_[m.unit[k]] = static_cast<std::int16_t>(k);
 }
 
 SpatialIndex::Nearest SpatialIndex::FindNearest(int kind, int x, int y, int self) const {
@@ -141,8 +151,7 @@ SpatialIndex::Nearest SpatialIndex::FindNearest(int kind, int x, int y, int self
 SpatialIndex::Nearest SpatialIndex::WalkMembers(int kind, int x, int y, int self) const {
     const Members& m = members_[kind];
     int skip = -1;
-    if (self >= 0 && static_cast<std::size_t>(self) < kindOf_.size() && kindOf_[self] == kind)
-        skip = static_cast<int>(std::lower_bound(m.unit.begin(), m.unit.end(), self) - m.unit.begin());
+    if (self >= 0 && static_cast<std::size_t>(self) < kindOf_.size() && kindOf_[self] == kind) skip = memberAt_[self];
     const kernels::TwoNearest two =
         kernels::FindTwoNearest(m.x.data(), m.y.data(), static_cast<int>(m.unit.size()), x, y, skip, squares_.data());
     Nearest best;
@@ -186,8 +195,9 @@ SpatialIndex::Nearest SpatialIndex::SearchCells(int kind, int sx, int sy, int se
         }
         std::uint32_t key = static_cast<std::uint32_t>(d) << 16 | static_cast<std::uint32_t>(j);
         key = j == self ? kNone : key;
-        const std::uint32_t low = std::min(key, first), high = std::max(key, first);
-        second = std::min(high, second);
+        const bool before = key < first;
+        const std::uint32_t low = before ? key : first, high = before ? first : key;
+        second = high < second ? high : second;
         first = low;
     };
     auto visit = [&](int column, int row) {

@@ -109,6 +109,8 @@ private:
         std::vector<std::uint8_t> x, y;
     };
     std::array<Members, 4> members_;
+    std::vector<std::int16_t> memberAt_;  // each listed unit's place in its kind's list, else -1
+    void Renumber(const Members& m, std::size_t from);
     mutable std::vector<std::uint16_t> squares_;  // the walk's squared distances
     std::vector<BioUnit> seen_;
 };
