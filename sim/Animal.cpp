@@ -60,20 +60,22 @@ void InteractionScanByIndex(World& world, int i, const std::uint8_t* acting) {
     InteractionRow& mine = world.scratch.interactions[i];
     const int attack = NeuronValue(acting, OutputAttack);
     const SpatialIndex& index = world.scratch.index;
-    // Within a rounded distance of 2: dx * dx + dy * dy <= 6.
-    int food = -1;
+    // Within a rounded distance of 2: dx * dx + dy * dy <= 6. Who is in reach is chosen, not
+    // branched on: near units are in reach or not about as often.
+    constexpr int kNoFood = 1 << 30;
+    int food = kNoFood;
     if (mine.foodTarget == 0)
-        index.ForEachWithin(Autotroph, self.x, self.y, 2, [&](int j, int dx, int dy) {
-            if ((food < 0 || j < food) && dx * dx + dy * dy <= 6) food = j;
+        index.ForEachNear(Autotroph, self.x, self.y, 2, [&](int j, int dx, int dy) {
+            food = dx * dx + dy * dy <= 6 && j < food ? j : food;
         });
-    index.ForEachWithin(AdultAnimal, self.x, self.y, 2, [&](int j, int dx, int dy) {
-        if (j == i || dx * dx + dy * dy > 6) return;
-        world.scratch.interactions[j].damage += attack;
+    index.ForEachNear(AdultAnimal, self.x, self.y, 2, [&](int j, int dx, int dy) {
+        const bool hit = j != i && dx * dx + dy * dy <= 6;
         const int energy = world.units[j].energy;
         const int gain = attack < energy ? attack : energy;
-        mine.damage -= gain / 2;
+        world.scratch.interactions[j].damage += hit ? attack : 0;
+        mine.damage -= hit ? gain / 2 : 0;
     });
-    if (food >= 0) {
+    if (food != kNoFood) {
         InteractionRow& theirs = world.scratch.interactions[food];
         mine.foodTarget = food + 1;
         if (theirs.eaterCount == 0) theirs.foodValue = world.units[food].energy + 25;

@@ -60,14 +60,20 @@ public:
     // x [y - reach, y + reach], in no particular order.
     template <class Visit>
     void ForEachWithin(int kind, int x, int y, int reach, Visit&& visit) const {
+        ForEachNear(kind, x, y, reach, [&](int j, int dx, int dy) {
+            if (dx >= -reach && dx <= reach && dy >= -reach && dy <= reach) visit(j, dx, dy);
+        });
+    }
+    // The same for those units and others of the cells they lie in: for a caller that looks at the
+    // distance anyway, without a guess per unit whether it is inside.
+    template <class Visit>
+    void ForEachNear(int kind, int x, int y, int reach, Visit&& visit) const {
         const int x0 = x < reach ? 0 : x - reach, x1 = x + reach > 255 ? 255 : x + reach;
         const int y0 = y < reach ? 0 : y - reach, y1 = y + reach > 255 ? 255 : y + reach;
         for (int row = Row(y0); row <= Row(y1); ++row)
             for (int column = Column(x0); column <= Column(x1); ++column)
-                for (int j = head_[kind][column + row * kColumns]; j >= 0; j = nodes_[j].next) {
-                    const int dx = nodes_[j].x - x, dy = nodes_[j].y - y;
-                    if (dx >= -reach && dx <= reach && dy >= -reach && dy <= reach) visit(j, dx, dy);
-                }
+                for (int j = head_[kind][column + row * kColumns]; j >= 0; j = nodes_[j].next)
+                    visit(j, nodes_[j].x - x, nodes_[j].y - y);
     }
 
     // No slot below this one is free: where the search for the lowest free slot starts. Raised by
