@@ -238,6 +238,19 @@ void CheckBrainsCover(const fs::path& brains, std::string_view biostat) {
                          " animals and eggs in BIOSTAT.DAT (the file needs " + std::to_string(needed) + " bytes)");
 }
 
+// Whole words compared without an early exit, so that the compiler can do many at once: a turn
+// compares every block of every record it writes.
+bool SameBlock(const std::uint8_t* a, const std::uint8_t* b, std::size_t bytes) {
+    std::uint64_t differ = 0;
+    for (std::size_t i = 0; i + sizeof(std::uint64_t) <= bytes; i += sizeof(std::uint64_t)) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        differ |= x ^ y;
+    }
+    return differ == 0;
+}
+
 }  // namespace
 
 // ---- BRAINS.DAT ----
@@ -275,7 +288,8 @@ BrainFile::BrainFile(const fs::path& path, int maxRecords, bool truncate, bool m
         map_ = static_cast<std::uint8_t*>(map);
     } else {
         memory_.assign(mapBytes_, 0);
-        unwritten_.assign(static_cast<std::size_t>(maxRecords_), 0);
+        unwritten_.assign(static_cast<std::size_t>(maxRecords_) * kRecordBlocks, 0);
+        unwrittenList_.reserve(unwritten_.size());
         std::size_t done = 0;
         const auto wanted = static_cast<std::size_t>(mapped);
         while (done < wanted) {
@@ -287,6 +301,7 @@ BrainFile::BrainFile(const fs::path& path, int maxRecords, bool truncate, bool m
         }
     }
     fd_ = fd.Release();
+    if (!map_) shared_ = platform::ShareFileMemory(fd_, memory_.data(), memory_.size(), size_);
 }
 
 BrainFile::~BrainFile() {
@@ -295,6 +310,7 @@ BrainFile::~BrainFile() {
         WriteBack();
     } catch (const WorldFileError&) {
     }
+    if (shared_) platform::EndFileMemoryShare(fd_);
     if (map_) ::munmap(map_, mapBytes_);
     if (fd_ >= 0) ::close(fd_);
 }
@@ -329,11 +345,23 @@ void BrainFile::Write(std::int32_t recordNumber, const sim::BrainRecord& from) {
     const std::int64_t offset = static_cast<std::int64_t>(recordNumber - 1) * sim::kRecordBytes;
     const std::int64_t end = offset + sim::kRecordBytes;
     if (!map_) {
-        // The file grows when the record is written back.
+        // Most of a turn's records come back with a few bytes changed, or none: only the blocks
+        // that changed are written back (and stored, in the browser). A record past the file's end
+        // is new to it whatever it holds, so that the file grows to hold it.
+        std::uint8_t* held = memory_.data() + offset;
+        const bool grows = end > size_;
+        const std::size_t firstBlock = static_cast<std::size_t>(recordNumber - 1) * kRecordBlocks;
+        for (int k = 0; k < kRecordBlocks; ++k) {
+            const std::size_t at = static_cast<std::size_t>(k) * kBlockBytes;
+            if (!grows && SameBlock(held + at, from.bytes.data() + at, kBlockBytes)) continue;
+            std::memcpy(held + at, from.bytes.data() + at, kBlockBytes);
+            const std::size_t block = firstBlock + static_cast<std::size_t>(k);
+            if (!unwritten_[block]) {
+                unwritten_[block] = 1;
+                unwrittenList_.push_back(static_cast<std::int32_t>(block));
+            }
+        }
         size_ = std::max(size_, end);
-        std::memcpy(memory_.data() + offset, from.bytes.data(), sim::kRecordBytes);
-        unwritten_[static_cast<std::size_t>(recordNumber - 1)] = 1;
-        anyUnwritten_ = true;
         return;
     }
     if (end > size_) {
@@ -346,29 +374,42 @@ void BrainFile::Write(std::int32_t recordNumber, const sim::BrainRecord& from) {
 }
 
 void BrainFile::WriteBack() {
-    if (map_ || !anyUnwritten_) return;
-    // Runs of records in one write each; a short gap of records the file holds already is written
-    // with them, as one call costs more than copying a few records again.
-    constexpr int kGapRecords = 2;
-    const int records = maxRecords_;
-    for (int r = 0; r < records;) {
-        if (!unwritten_[static_cast<std::size_t>(r)]) {
-            ++r;
-            continue;
+    if (map_ || unwrittenList_.empty()) return;
+    if (shared_) {
+        if (platform::SharedFileChanged(fd_, size_, kBlockBytes, unwrittenList_.data(), unwrittenList_.size())) {
+            for (const std::int32_t block : unwrittenList_) unwritten_[static_cast<std::size_t>(block)] = 0;
+            unwrittenList_.clear();
+            return;
         }
-        int last = r;
-        for (int next = r + 1; next < records && next <= last + kGapRecords + 1; ++next)
-            if (unwritten_[static_cast<std::size_t>(next)]) last = next;
-        const std::int64_t offset = static_cast<std::int64_t>(r) * sim::kRecordBytes;
-        const std::int64_t end = static_cast<std::int64_t>(last + 1) * sim::kRecordBytes;
+        // The file has a copy of its own now: all of it is written, as it should stand.
+        shared_ = false;
+        const auto blocks = static_cast<std::size_t>((size_ + kBlockBytes - 1) / kBlockBytes);
+        for (std::size_t block = 0; block < blocks; ++block) {
+            if (!unwritten_[block]) {
+                unwritten_[block] = 1;
+                unwrittenList_.push_back(static_cast<std::int32_t>(block));
+            }
+        }
+    }
+    // Runs of blocks in one write each, in order; a short gap of blocks the file holds already is
+    // written with them, as one call costs more than copying a few blocks again.
+    constexpr std::int32_t kGapBlocks = 8;
+    std::sort(unwrittenList_.begin(), unwrittenList_.end());
+    for (std::size_t i = 0; i < unwrittenList_.size();) {
+        std::size_t j = i + 1;
+        while (j < unwrittenList_.size() && unwrittenList_[j] - unwrittenList_[j - 1] <= kGapBlocks + 1) ++j;
+        const std::int64_t offset = static_cast<std::int64_t>(unwrittenList_[i]) * kBlockBytes;
+        const std::int64_t end = std::min<std::int64_t>(static_cast<std::int64_t>(unwrittenList_[j - 1] + 1) * kBlockBytes, size_);
         const std::string_view bytes(reinterpret_cast<const char*>(memory_.data() + offset),
                                      static_cast<std::size_t>(end - offset));
-        if (!platform::WriteAllAt(fd_, bytes, static_cast<off_t>(offset)))
+        if (!platform::WriteAllAt(fd_, bytes, static_cast<off_t>(offset))) {
+            unwrittenList_.erase(unwrittenList_.begin(), unwrittenList_.begin() + static_cast<std::ptrdiff_t>(i));
             throw WorldFileError(SystemError(path_, "cannot write"));
-        std::fill(unwritten_.begin() + r, unwritten_.begin() + last + 1, std::uint8_t{0});
-        r = last + 1;
+        }
+        for (std::size_t k = i; k < j; ++k) unwritten_[static_cast<std::size_t>(unwrittenList_[k])] = 0;
+        i = j;
     }
-    anyUnwritten_ = false;
+    unwrittenList_.clear();
 }
 
 void BrainFile::Flush() {

@@ -36,8 +36,9 @@ public:
 // of the file read as 0, and writing a record past the end extends the file, with its disk space
 // reserved first so that a full disk is a WorldFileError, never a fault in the map. Where files
 // are not mapped (the browser's file system, where every call into it leaves WebAssembly) the
-// records are read once into memory and the ones written since go into the file at WriteBack, with
-// the same bytes as a result.
+// records are read once into memory and the parts of them that changed go into the file at
+// WriteBack, with the same bytes as a result; where that file system can read the file from that
+// memory itself, WriteBack only tells it which parts changed.
 class BrainFile : public sim::BrainStore {
 public:
     // Opens (creating if absent, emptying if truncate) the file for records of maxRecords; refuses
@@ -67,10 +68,14 @@ private:
     std::int64_t size_ = 0;
     int maxRecords_ = 0;
     // Without a map: every record the world can have, the file's bytes and zeros past its end, and
-    // which records are newer than the file (index recordNumber - 1).
+    // which of its blocks are newer than the file, marked and listed once each.
+    static constexpr int kBlockBytes = 512;
+    static constexpr int kRecordBlocks = sim::kRecordBytes / kBlockBytes;
+    static_assert(sim::kRecordBytes % kBlockBytes == 0);
     std::vector<std::uint8_t> memory_;
     std::vector<std::uint8_t> unwritten_;
-    bool anyUnwritten_ = false;
+    std::vector<std::int32_t> unwrittenList_;
+    bool shared_ = false;  // the file system reads the file from memory_ itself
 };
 
 // A stored world is one saved whole at least once: BRAINS.DAT with BIOSTAT.DAT beside it.

@@ -14,10 +14,32 @@ EM_JS(void, TerravoxOfferDownload, (const char* file), {
     Module.terravoxPage.offerDownload(UTF8ToString(file));
 });
 
+EM_JS(int, TerravoxShareFileMemory, (int fd, std::uint8_t* bytes, double capacity, double size), {
+    return Module.terravoxPage.shareFileMemory(fd, bytes, capacity, size) ? 1 : 0;
+});
+
+EM_JS(int, TerravoxSharedFileChanged, (int fd, double size, double blockBytes, const std::int32_t* blocks, double count), {
+    return Module.terravoxPage.sharedFileChanged(fd, size, blockBytes, HEAP32.subarray(blocks >> 2, (blocks >> 2) + count)) ? 1 : 0;
+});
+
+EM_JS(void, TerravoxEndFileMemoryShare, (int fd), { Module.terravoxPage.endFileMemoryShare(fd); });
+
 namespace platform {
 
 // A map would be one more copy of a file that is in memory already, written back only at its end.
 bool FilesCanBeMapped() { return false; }
+
+bool ShareFileMemory(int fd, std::uint8_t* bytes, std::size_t capacity, std::int64_t size) {
+    return TerravoxShareFileMemory(fd, bytes, static_cast<double>(capacity), static_cast<double>(size)) != 0;
+}
+
+bool SharedFileChanged(int fd, std::int64_t size, std::size_t blockBytes, const std::int32_t* blocks,
+                       std::size_t count) {
+    return TerravoxSharedFileChanged(fd, static_cast<double>(size), static_cast<double>(blockBytes), blocks,
+                                     static_cast<double>(count)) != 0;
+}
+
+void EndFileMemoryShare(int fd) { TerravoxEndFileMemoryShare(fd); }
 
 bool ExchangeFiles(const std::filesystem::path&, const std::filesystem::path&) {
     errno = ENOSYS;

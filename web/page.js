@@ -241,20 +241,23 @@ var Module = typeof Module != 'undefined' ? Module : {};
   // Which blocks of a file were written since the last copy took it: every write into the memory
   // file system passes here. A file not followed (new, renamed over, resized) is stored whole.
   const writtenBlocks = new WeakMap();  // file node -> { marks: Uint8Array, one per block }
+  function markWritten(node, position, length) {
+    const written = writtenBlocks.get(node);
+    if (!written || length <= 0) return;
+    const first = Math.floor(position / kBlockBytes), last = Math.floor((position + length - 1) / kBlockBytes);
+    if (last >= written.marks.length) {
+      const marks = new Uint8Array(Math.max(last + 1, written.marks.length * 2));
+      marks.set(written.marks);
+      written.marks = marks;
+    }
+    if (first === last) written.marks[first] = 1;
+    else written.marks.fill(1, first, last + 1);
+  }
   function followWrites() {
     if (typeof MEMFS == 'undefined') return;
     const write = MEMFS.stream_ops.write;
     const followed = function (stream, buffer, offset, length, position, canOwn) {
-      const written = writtenBlocks.get(stream.node);
-      if (written && length > 0) {
-        const first = Math.floor(position / kBlockBytes), last = Math.floor((position + length - 1) / kBlockBytes);
-        if (last >= written.marks.length) {
-          const marks = new Uint8Array(Math.max(last + 1, written.marks.length * 2));
-          marks.set(written.marks);
-          written.marks = marks;
-        }
-        written.marks.fill(1, first, last + 1);
-      }
+      markWritten(stream.node, position, length);
       return write.call(this, stream, buffer, offset, length, position, canOwn);
     };
     MEMFS.stream_ops.write = followed;
@@ -265,6 +268,55 @@ var Module = typeof Module != 'undefined' ? Module : {};
       resize(node, size);
     };
   }
+  // A file whose bytes are the program's own (BRAINS.DAT, held in memory by the program): its node
+  // reads and writes them in place, through a view made again whenever the program's memory grows
+  // (which leaves the old view empty). The program says which blocks changed once they are whole.
+  // Anything that gives the node other contents (a truncation, say) ends the share, with a copy.
+  function sharedNode(fd) {
+    const stream = FS.getStream(fd);
+    return stream && stream.node && stream.node.sharedBytes ? stream.node : null;
+  }
+  function shareFileMemory(fd, address, capacity, size) {
+    if (typeof MEMFS == 'undefined') return false;
+    const stream = FS.getStream(fd);
+    const node = stream && stream.node;
+    if (!node || !FS.isFile(node.mode) || node.node_ops !== MEMFS.ops_table.file.node || size > capacity) return false;
+    let view = null;
+    const shared = { address, capacity };
+    Object.defineProperty(node, 'contents', {
+      configurable: true,
+      enumerable: true,
+      get() {
+        if (!view || view.buffer !== HEAPU8.buffer) view = HEAPU8.subarray(address, address + capacity);
+        return view;
+      },
+      set(contents) {
+        // Never a view of the program's memory: it moves when the memory grows.
+        const own = contents && contents.buffer === HEAPU8.buffer ? contents.slice() : contents;
+        delete node.contents;
+        node.sharedBytes = null;
+        node.contents = own;
+      },
+    });
+    node.sharedBytes = shared;
+    node.usedBytes = size;
+    return true;
+  }
+  function sharedFileChanged(fd, size, blockBytes, blocks) {
+    const node = sharedNode(fd);
+    if (!node || size > node.sharedBytes.capacity) return false;
+    node.usedBytes = size;
+    node.timestamp = Date.now();
+    if (writtenBlocks.has(node)) {
+      for (let i = 0; i < blocks.length; ++i) markWritten(node, blocks[i] * blockBytes, blockBytes);
+    }
+    return true;
+  }
+  function endFileMemoryShare(fd) {
+    const node = sharedNode(fd);
+    if (node) node.contents = HEAPU8.slice(node.sharedBytes.address, node.sharedBytes.address + node.usedBytes);
+  }
+
   function partKey(path, number) {
     return path + kPartMark + String(number).padStart(9, '0');
   }
@@ -351,11 +403,23 @@ var Module = typeof Module != 'undefined' ? Module : {};
       kept.set(bytes.subarray(from, to), from);
       changed.push(b);
     }
-    const contents = new Uint8Array(changed.length * kBlockBytes);
-    changed.forEach((b, k) => contents.set(bytes.subarray(b * kBlockBytes, Math.min((b + 1) * kBlockBytes, bytes.length)), k * kBlockBytes));
+    // The changed blocks one after the other, a partial last one filled up with zeros, as a Blob
+    // made straight from runs of the file's own bytes: IndexedDB keeps a Blob as it is, where a
+    // byte array would be copied once more, on the page's thread, by the put.
+    const runs = [];
+    for (let k = 0; k < changed.length;) {
+      let j = k + 1;
+      while (j < changed.length && changed[j] === changed[j - 1] + 1) ++j;
+      runs.push(bytes.subarray(changed[k] * kBlockBytes, Math.min(changed[j - 1] * kBlockBytes + kBlockBytes, bytes.length)));
+      k = j;
+    }
+    const length = changed.length * kBlockBytes;
+    const filled = runs.reduce((n, run) => n + run.length, 0);
+    if (filled < length) runs.push(new Uint8Array(length - filled));
+    const contents = new Blob(runs);
     copy.size = bytes.length;
     copy.changes += 1;
-    copy.changedBytes += contents.length;
+    copy.changedBytes += length;
     entry.changes = copy.changes;
     return { entry, change: { number: copy.changes, size: bytes.length, blocks: Int32Array.from(changed), contents } };
   }
@@ -386,13 +450,17 @@ var Module = typeof Module != 'undefined' ? Module : {};
       if (!base || !(base.contents instanceof Blob)) return fail('its stored copy is missing');
       const range = entry.changes > 0 ? IDBKeyRange.bound(partKey(path, 1), partKey(path, entry.changes)) : null;
       const changesRequest = range ? store.getAll(range) : null;
-      const apply = (changes) => base.contents.arrayBuffer().then((buffer) => {
+      // A change's blocks are a Blob (or, as stored by earlier versions of the page, bytes).
+      const bytesOf = (c) => (c && c.contents instanceof Blob
+        ? c.contents.arrayBuffer().then((buffer) => new Uint8Array(buffer))
+        : Promise.resolve(c && c.contents instanceof Uint8Array ? c.contents : null));
+      const apply = (changes) => Promise.all([base.contents.arrayBuffer()].concat(changes.map(bytesOf))).then((read) => {
         if (changes.length !== entry.changes) return fail('of its ' + entry.changes + ' stored changes, ' + changes.length + ' are there');
-        let contents = new Uint8Array(buffer);
+        let contents = new Uint8Array(read[0]);
         for (let k = 0; k < changes.length; ++k) {
-          const c = changes[k];
-          if (!c || c.number !== k + 1 || !(c.blocks instanceof Int32Array) || !(c.contents instanceof Uint8Array) ||
-              c.contents.length !== c.blocks.length * kBlockBytes) {
+          const c = changes[k], blocks = read[k + 1];
+          if (!c || c.number !== k + 1 || !(c.blocks instanceof Int32Array) || !blocks ||
+              blocks.length !== c.blocks.length * kBlockBytes) {
             return fail('stored change ' + (k + 1) + ' of ' + entry.changes + ' is missing or damaged');
           }
           if (c.size !== contents.length) {
@@ -402,12 +470,12 @@ var Module = typeof Module != 'undefined' ? Module : {};
           }
           c.blocks.forEach((b, j) => {
             const from = b * kBlockBytes, length = Math.min(kBlockBytes, c.size - from);
-            if (from >= 0 && length > 0) contents.set(c.contents.subarray(j * kBlockBytes, j * kBlockBytes + length), from);
+            if (from >= 0 && length > 0) contents.set(blocks.subarray(j * kBlockBytes, j * kBlockBytes + length), from);
           });
         }
         if (contents.length !== entry.size) return fail('its stored changes do not come to its size');
         callback(null, { timestamp: entry.timestamp, mode: entry.mode, contents });
-      }, () => fail('its stored copy cannot be read'));
+      }, () => fail('its stored copy or changes cannot be read'));
       if (!changesRequest) return apply([]);
       changesRequest.onerror = (e) => {
         if (e && e.preventDefault) e.preventDefault();
@@ -844,6 +912,9 @@ var Module = typeof Module != 'undefined' ? Module : {};
       state.aspect = !!aspect;
     },
     folderSaved,
+    shareFileMemory,
+    sharedFileChanged,
+    endFileMemoryShare,
     // The program waits for the user: no turn is under way, the files are whole.
     idle() {
       if (state.unsaved && !state.storing) folderSaved(state.unsaved, true);
