@@ -261,6 +261,37 @@ TEST(BrainFile, UnmappedRecordsGiveTheBytesOfTheMap) {
     }
     unmapped.WriteBack();
     EXPECT_EQ(ReadFile(unmappedDir / kBrainsFile), ReadFile(mappedDir / kBrainsFile));
+
+    // One byte changed at the edges of the parts written back alone, and a record written again
+    // as it is: the file follows each.
+    for (int at : {0, 511, 512, 2600, sim::kRecordBytes - 1}) {
+        sim::BrainRecord changed;
+        mapped.Read(7, changed);
+        changed.bytes[static_cast<std::size_t>(at)] ^= 0x5A;
+        for (int again = 0; again < 2; ++again) {
+            mapped.Write(7, changed);
+            unmapped.Write(7, changed);
+            unmapped.WriteBack();
+            EXPECT_EQ(ReadFile(unmappedDir / kBrainsFile), ReadFile(mappedDir / kBrainsFile)) << "byte " << at;
+        }
+    }
+}
+
+// A record the file holds only in part, written with the bytes it reads as (the file's, then
+// zeros): the file still grows to hold all of it, as through the map.
+TEST(BrainFile, UnmappedRecordReadAsItIsStillGrowsTheFile) {
+    TestDir dir;
+    WriteFile(dir / kBrainsFile, std::string(sim::kRecordBytes + 10, '\x05'));
+    {
+        BrainFile file(dir / kBrainsFile, 81, false, false);
+        sim::BrainRecord record;
+        file.Read(2, record);
+        file.Write(2, record);
+        EXPECT_EQ(file.Size(), 2 * sim::kRecordBytes);
+    }
+    std::string expected(2 * sim::kRecordBytes, '\0');
+    std::fill_n(expected.begin(), sim::kRecordBytes + 10, '\x05');
+    EXPECT_EQ(ReadFile(dir / kBrainsFile), expected);
 }
 
 TEST(WorldFiles, EraseRemovesTheFourFilesEvenIfSomeAreGone) {
