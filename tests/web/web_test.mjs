@@ -432,6 +432,15 @@ async function exportAndImport() {
     const same = [];
     for (const name of kWorldFiles) same.push((await readFile(page, name) || Buffer.alloc(0)).equals(files[name]));
     report(same.every(Boolean), 'an imported export is the world of the next visit');
+    // The imported world goes on, and a later visit opens it as it went on, not as imported.
+    const later = await visit(browser, '--headless --turns 5 --seed 9');
+    const continued = {};
+    for (const name of kWorldFiles) continued[name] = await readFile(later, name);
+    const reopened = await visit(browser, '--headless --turns 0');
+    const kept = [];
+    for (const name of kWorldFiles) kept.push((await readFile(reopened, name) || Buffer.alloc(0)).equals(continued[name]));
+    const wentOn = continued['ENVIRON.DAT'] && !continued['ENVIRON.DAT'].equals(files['ENVIRON.DAT']);
+    report(wentOn && kept.every(Boolean), 'an imported world that went on is opened as it went on');
   } finally {
     await browser.close();
   }
