@@ -358,9 +358,10 @@ var Module = typeof Module != 'undefined' ? Module : {};
     return { dir, files };
   }
 
-  // A large file as its blocks that differ from the copy taken before (kept here), or whole when
-  // there is no such copy to go from or the changes stored since the whole one come to its size
-  // (so that loading it never reads more than twice its size).
+  // A large file as its blocks written since the copy taken before, or whole when there is no such
+  // copy to go from or the changes stored since the whole one come to its size (so that loading it
+  // never reads more than twice its size). The program writes back only the blocks that changed
+  // (see BrainFile), so they are taken as they are, not compared with a copy of the file kept here.
   function takeChanges(f, bytes) {
     const node = FS.lookupPath(f.path).node;
     const copy = state.copies.get(f.path);
@@ -368,41 +369,17 @@ var Module = typeof Module != 'undefined' ? Module : {};
     writtenBlocks.set(node, { marks: new Uint8Array(Math.ceil(bytes.length / kBlockBytes)) });
     const entry = { timestamp: f.stat.mtime, mode: f.stat.mode, size: bytes.length, changes: 0 };
     if (!copy || copy.node !== node || !written || copy.changedBytes > bytes.length) {
-      const kept = new Uint8Array(bytes.length + (bytes.length >> 3));  // room to grow
-      kept.set(bytes);
-      state.copies.set(f.path, { node, bytes: kept, size: bytes.length, changes: 0, changedBytes: 0 });
+      state.copies.set(f.path, { node, size: bytes.length, changes: 0, changedBytes: 0 });
       return { entry, base: new Blob([bytes]) };
     }
     const oldSize = copy.size;
-    if (bytes.length > copy.bytes.length) {
-      const grown = new Uint8Array(Math.max(bytes.length, copy.bytes.length * 2));
-      grown.set(copy.bytes.subarray(0, oldSize));
-      copy.bytes = grown;
-    }
-    const kept = copy.bytes;
-    // Whole blocks inside the old size are compared a word at a time; the rest (blocks past the
-    // old end are new whether written or not: a gap reads as zeros) are taken as changed.
-    const wordsOf = (a) => (a.byteOffset % 4 === 0 ? new Int32Array(a.buffer, a.byteOffset, bytes.length >> 2) : null);
-    const keptWords = wordsOf(kept), newWords = wordsOf(bytes);
-    const kBlockWords = kBlockBytes / 4;
+    // Blocks past the old end are new whether written or not (a gap reads as zeros).
     const marks = written.marks;
     const blocks = Math.ceil(bytes.length / kBlockBytes);
+    const whole = Math.min(Math.floor(oldSize / kBlockBytes), blocks);
     const changed = [];
-    for (let b = 0; b < blocks; ++b) {
-      const from = b * kBlockBytes, to = Math.min(from + kBlockBytes, bytes.length);
-      if (to === from + kBlockBytes && to <= oldSize) {
-        if (!marks[b]) continue;
-        let same = true;
-        if (keptWords && newWords) {
-          for (let w = b * kBlockWords, end = w + kBlockWords; same && w < end; ++w) same = keptWords[w] === newWords[w];
-        } else {
-          for (let i = from; same && i < to; ++i) same = kept[i] === bytes[i];
-        }
-        if (same) continue;
-      }
-      kept.set(bytes.subarray(from, to), from);
-      changed.push(b);
-    }
+    for (let b = 0; b < whole; ++b) if (marks[b]) changed.push(b);
+    for (let b = whole; b < blocks; ++b) changed.push(b);
     // The changed blocks one after the other, a partial last one filled up with zeros, as a Blob
     // made straight from runs of the file's own bytes: IndexedDB keeps a Blob as it is, where a
     // byte array would be copied once more, on the page's thread, by the put.
