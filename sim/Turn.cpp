@@ -11,14 +11,20 @@
 namespace sim {
 
 double TurnHost::Clock() {
+    // Read twice a turn: the local time of the whole second is worked out once a second (in the
+    // browser each working out is a round of the page's date functions, a sizeable part of a turn).
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
+    if (static_cast<std::int64_t>(seconds) != clockSecond_) {
+        std::tm local{};
+        localtime_r(&seconds, &local);
+        clockSecond_ = static_cast<std::int64_t>(seconds);
+        clockSecondOfDay_ = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
+    }
     const auto sinceEpoch = now.time_since_epoch();
     const double fraction =
         std::chrono::duration<double>(sinceEpoch - std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch)).count();
-    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction;
+    return clockSecondOfDay_ + fraction;
 }
 
 void BeginTurn(World& world, TurnHost& host) {

@@ -65,6 +65,11 @@ public:
     virtual void ShowTurnTime(const TurnTiming& /*timing*/) {}
     virtual void ShowStatistics(const StatisticTexts& /*texts*/) {}
     virtual void ShowCounts() {}
+
+private:
+    // Clock's local time of the last whole second it worked out.
+    std::int64_t clockSecond_ = -1;
+    double clockSecondOfDay_ = 0;
 };
 
 // The hue an egg or animal is drawn in, by its variety.
