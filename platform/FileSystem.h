@@ -1,6 +1,6 @@
-// What the file system under the program can do. The desktop's maps files into memory and swaps
-// two names in one step; the browser's keeps every file in memory already and must copy the
-// world folder to lasting storage itself.
+// What the file system under the program can do. The desktop's maps files into memory; the
+// browser's keeps every file in memory already and must copy the world folder to lasting storage
+// itself. Both swap two names in one step.
 #pragma once
 
 #include <cstddef>

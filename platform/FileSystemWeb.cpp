@@ -22,6 +22,11 @@ EM_JS(int, TerravoxSharedFileChanged, (int fd, double size, double blockBytes, c
     return Module.terravoxPage.sharedFileChanged(fd, size, blockBytes, HEAP32.subarray(blocks >> 2, (blocks >> 2) + count)) ? 1 : 0;
 });
 
+// 0, or the errno.
+EM_JS(int, TerravoxExchangeFiles, (const char* a, const char* b), {
+    return Module.terravoxPage.exchangeFiles(UTF8ToString(a), UTF8ToString(b));
+});
+
 EM_JS(void, TerravoxEndFileMemoryShare, (int fd), { Module.terravoxPage.endFileMemoryShare(fd); });
 
 namespace platform {
@@ -41,9 +46,10 @@ bool SharedFileChanged(int fd, std::int64_t size, std::size_t blockBytes, const 
 
 void EndFileMemoryShare(int fd) { TerravoxEndFileMemoryShare(fd); }
 
-bool ExchangeFiles(const std::filesystem::path&, const std::filesystem::path&) {
-    errno = ENOSYS;
-    return false;
+bool ExchangeFiles(const std::filesystem::path& a, const std::filesystem::path& b) {
+    const int error = TerravoxExchangeFiles(a.c_str(), b.c_str());
+    if (error != 0) errno = error;
+    return error == 0;
 }
 
 void FolderSaved(const std::filesystem::path& dir) {

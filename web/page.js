@@ -317,6 +317,36 @@ var Module = typeof Module != 'undefined' ? Module : {};
     if (node) node.contents = HEAPU8.slice(node.sharedBytes.address, node.sharedBytes.address + node.usedBytes);
   }
 
+  // Swaps the names of two files of one folder in one step, as the desktop's renameat2 does: a
+  // save writes the spare copy and swaps it with the live file, which stays as the next spare and
+  // is written in place then, instead of a new file made and renamed over the old one every time.
+  // Nothing runs between the two halves of the swap. 0, or the errno: ENOENT when one is missing,
+  // EINVAL when they are not two files of one folder of the memory file system.
+  function exchangeFiles(pathA, pathB) {
+    const kEINVAL = 28;
+    try {
+      const a = FS.lookupPath(pathA).node, b = FS.lookupPath(pathB).node;
+      const dir = a.parent;
+      if (a === b || b.parent !== dir || !FS.isFile(a.mode) || !FS.isFile(b.mode) || typeof MEMFS == 'undefined' ||
+          dir.node_ops !== MEMFS.ops_table.dir.node) {
+        return kEINVAL;
+      }
+      FS.hashRemoveNode(a);
+      FS.hashRemoveNode(b);
+      const nameA = a.name;
+      a.name = b.name;
+      b.name = nameA;
+      dir.contents[a.name] = a;
+      dir.contents[b.name] = b;
+      FS.hashAddNode(a);
+      FS.hashAddNode(b);
+      dir.timestamp = Date.now();
+      return 0;
+    } catch (e) {
+      return e && typeof e.errno == 'number' ? e.errno : kEINVAL;
+    }
+  }
+
   function partKey(path, number) {
     return path + kPartMark + String(number).padStart(9, '0');
   }
@@ -891,6 +921,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
     folderSaved,
     shareFileMemory,
     sharedFileChanged,
+    exchangeFiles,
     endFileMemoryShare,
     // The program waits for the user: no turn is under way, the files are whole.
     idle() {
