@@ -45,6 +45,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
     events: [],
     persistent: false,      // the world folder is kept in IndexedDB
     storedPaths: new Set(), // what IndexedDB holds of the world folder
+    legacyKeys: [],         // keys stored by earlier pages with a doubled slash, deleted by the next store
     snapshot: null,         // the world folder as it was at the last saved turn
     waiting: [],            // snapshots to store, in order, once the store under way is done
     copies: new Map(),      // path -> what IndexedDB holds of a file stored by its changes
@@ -155,6 +156,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
       try { idb = typeof indexedDB != 'undefined' ? indexedDB : null; } catch (e) { idb = null; }
       if (!idb) return resolve(false);
       readStoredBlobs();
+      passOverLegacyKeys();
       FS.mount(IDBFS, {}, kWorldDir);
       FS.syncfs(true, (err) => {
         if (err) {
@@ -431,6 +433,33 @@ var Module = typeof Module != 'undefined' ? Module : {};
     return { entry, change: { number: copy.changes, size: bytes.length, blocks: Int32Array.from(changed), contents } };
   }
 
+  // A folder's path as the keys are made: no doubled slash, none at the end.
+  function normalPath(path) {
+    return path.replace(/\/{2,}/g, '/').replace(/(.)\/$/, '$1');
+  }
+
+  // Earlier pages stored each turn under keys with a doubled slash ("/world//BRAINS.DAT"), beside
+  // the keys an import wrote: two keys for one file, loaded in whatever order their reads end, so
+  // a world could come back as a mix of two. Of each such pair only the newer is loaded; the next
+  // store deletes every such key in the transaction that stores the turn under its plain key.
+  function passOverLegacyKeys() {
+    const getRemoteSet = IDBFS.getRemoteSet;
+    IDBFS.getRemoteSet = (mount, callback) => getRemoteSet(mount, (err, remote) => {
+      if (err || !remote || !remote.entries) return callback(err, remote);
+      const entries = remote.entries;
+      const time = (entry) => (entry && entry.timestamp instanceof Date ? entry.timestamp.getTime() : Number(entry && entry.timestamp) || 0);
+      for (const key of Object.keys(entries)) {
+        const plain = normalPath(key);
+        if (plain === key) continue;
+        state.legacyKeys.push(key);
+        if (!entries[key] || !entries[plain]) continue;
+        if (time(entries[plain]) >= time(entries[key])) delete entries[key];
+        else delete entries[plain];
+      }
+      callback(null, remote);
+    });
+  }
+
   // Files stored as Blobs come back as bytes, as IDBFS writes them into the folder.
   function readStoredBlobs() {
     const load = IDBFS.loadRemoteEntry;
@@ -504,6 +533,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
       const finish = (ok) => {
         state.storing = false;
         if (ok) {
+          state.legacyKeys = state.legacyKeys.filter((key) => !snapshot.legacyKeys.includes(key));
           for (const path of [...state.storedPaths]) {
             if (path.startsWith(snapshot.dir + '/') && !snapshot.files.has(path)) state.storedPaths.delete(path);
           }
@@ -550,6 +580,11 @@ var Module = typeof Module != 'undefined' ? Module : {};
   }
 
   function putSnapshot(store, snapshot) {
+    snapshot.legacyKeys = state.legacyKeys.slice();
+    for (const key of snapshot.legacyKeys) {
+      store.delete(key);
+      store.delete(allParts(key));
+    }
     if (snapshot.dir !== kWorldDir) {
       store.put({ timestamp: new Date(), mode: FS.stat(snapshot.dir).mode }, snapshot.dir);
     }
@@ -942,6 +977,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
   // for the user or ends. What is stored is always a whole turn, at most one store behind.
   // force: the program waits or has ended, so no later save will come soon to take this one's place.
   function folderSaved(dir, force) {
+    dir = normalPath(dir);
     const wanted = state.exportWanted;
     const early = !force && performance.now() < state.lastStoreStart + kStoreSpacing;
     if ((state.storing || !state.persistent || early) && !wanted) {

@@ -446,6 +446,64 @@ async function exportAndImport() {
   }
 }
 
+// Earlier pages stored each turn under keys with a doubled slash ("/world//BRAINS.DAT"), which an
+// import's plain keys could sit beside. Of each pair the newer is loaded, and the next store leaves
+// only plain keys.
+async function legacyKeysPassedOver() {
+  const other = path.join(work, 'native-legacy');
+  runNative(other, '--headless --units 120 --turns 15 --seed 4');
+  const otherFiles = {};
+  for (const name of kWorldFiles) otherFiles[name] = [...fs.readFileSync(path.join(other, name))];
+  // Stores the other world under the doubled-slash keys, stamped `when`, and lists the keys.
+  const plant = (page, when) => page.evaluate((files, when) => new Promise((resolve, reject) => {
+    const open = indexedDB.open('/world');
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      const tx = db.transaction(['FILE_DATA'], 'readwrite');
+      const store = tx.objectStore('FILE_DATA');
+      for (const [name, bytes] of Object.entries(files)) {
+        store.put({ timestamp: new Date(when), mode: 33188, contents: new Uint8Array(bytes) }, '/world//' + name);
+      }
+      tx.oncomplete = () => { db.close(); resolve(); };
+      tx.onabort = () => reject(tx.error);
+    };
+  }), otherFiles, when);
+  const legacyKeys = (page) => page.evaluate(() => new Promise((resolve, reject) => {
+    const open = indexedDB.open('/world');
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      const request = db.transaction(['FILE_DATA']).objectStore('FILE_DATA').getAllKeys();
+      request.onsuccess = () => { db.close(); resolve(request.result.filter((k) => String(k).includes('//'))); };
+      request.onerror = () => reject(request.error);
+    };
+  }));
+  const browser = await launch();
+  try {
+    const page = await visit(browser, '--headless --units 200 --turns 10 --seed 9');
+    const own = {};
+    for (const name of kWorldFiles) own[name] = await readFile(page, name);
+    const sameAs = async (p, files) => {
+      for (const name of kWorldFiles) {
+        const bytes = await readFile(p, name);
+        if (!bytes || !bytes.equals(Buffer.from(files[name]))) return false;
+      }
+      return true;
+    };
+    await plant(page, 0);
+    const older = await visit(browser, '--headless --turns 0');
+    report(await sameAs(older, own), 'older doubled-slash keys are passed over for the plain ones');
+    const left = await legacyKeys(older);
+    report(left.length === 0, 'the next store deletes the doubled-slash keys', left.join(' '));
+    await plant(older, Date.now() + 60000);
+    const newer = await visit(browser, '--headless --turns 0');
+    report(await sameAs(newer, otherFiles), 'newer doubled-slash keys are loaded instead of the plain ones');
+  } finally {
+    await browser.close();
+  }
+}
+
 // Not checks: the numbers to compare, and the picture of the page for the README.
 async function measure() {
   // Turns per second of the same world in both, each saving every turn: the time of 301 turns
@@ -497,7 +555,7 @@ async function measure() {
 }
 
 const checks = process.env.TERRAVOX_WEB_CHECKS ? process.env.TERRAVOX_WEB_CHECKS.split(',') : null;
-const all = { sameWorldAsNative, sameScreensAsNative, sameEditorAsNative, continuedAfterReload, failedStoreTakenAgain, closedWhileRunning, badInput, exportAndImport, measure };
+const all = { sameWorldAsNative, sameScreensAsNative, sameEditorAsNative, continuedAfterReload, failedStoreTakenAgain, closedWhileRunning, badInput, exportAndImport, legacyKeysPassedOver, measure };
 try {
   for (const [name, check] of Object.entries(all)) {
     if (checks && !checks.includes(name)) continue;
