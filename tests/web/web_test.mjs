@@ -454,31 +454,23 @@ async function legacyKeysPassedOver() {
   runNative(other, '--headless --units 120 --turns 15 --seed 4');
   const otherFiles = {};
   for (const name of kWorldFiles) otherFiles[name] = [...fs.readFileSync(path.join(other, name))];
-  // Stores the other world under the doubled-slash keys, stamped `when`, and lists the keys.
-  const plant = (page, when) => page.evaluate((files, when) => new Promise((resolve, reject) => {
+  // Stores the other world under the doubled-slash keys, stamped `when` (files null: nothing), and
+  // gives the doubled-slash keys IndexedDB then holds.
+  const legacyKeys = (page, files = null, when = 0) => page.evaluate((files, when) => new Promise((resolve, reject) => {
     const open = indexedDB.open('/world');
     open.onerror = () => reject(open.error);
     open.onsuccess = () => {
       const db = open.result;
       const tx = db.transaction(['FILE_DATA'], 'readwrite');
       const store = tx.objectStore('FILE_DATA');
-      for (const [name, bytes] of Object.entries(files)) {
+      for (const [name, bytes] of Object.entries(files || {})) {
         store.put({ timestamp: new Date(when), mode: 33188, contents: new Uint8Array(bytes) }, '/world//' + name);
       }
-      tx.oncomplete = () => { db.close(); resolve(); };
+      const keys = store.getAllKeys();
+      tx.oncomplete = () => { db.close(); resolve(keys.result.filter((k) => String(k).includes('//'))); };
       tx.onabort = () => reject(tx.error);
     };
-  }), otherFiles, when);
-  const legacyKeys = (page) => page.evaluate(() => new Promise((resolve, reject) => {
-    const open = indexedDB.open('/world');
-    open.onerror = () => reject(open.error);
-    open.onsuccess = () => {
-      const db = open.result;
-      const request = db.transaction(['FILE_DATA']).objectStore('FILE_DATA').getAllKeys();
-      request.onsuccess = () => { db.close(); resolve(request.result.filter((k) => String(k).includes('//'))); };
-      request.onerror = () => reject(request.error);
-    };
-  }));
+  }), files, when);
   const browser = await launch();
   try {
     const page = await visit(browser, '--headless --units 200 --turns 10 --seed 9');
@@ -491,12 +483,12 @@ async function legacyKeysPassedOver() {
       }
       return true;
     };
-    await plant(page, 0);
+    await legacyKeys(page, otherFiles, 0);
     const older = await visit(browser, '--headless --turns 0');
     report(await sameAs(older, own), 'older doubled-slash keys are passed over for the plain ones');
     const left = await legacyKeys(older);
     report(left.length === 0, 'the next store deletes the doubled-slash keys', left.join(' '));
-    await plant(older, Date.now() + 60000);
+    await legacyKeys(older, otherFiles, Date.now() + 60000);
     const newer = await visit(browser, '--headless --turns 0');
     report(await sameAs(newer, otherFiles), 'newer doubled-slash keys are loaded instead of the plain ones');
   } finally {
