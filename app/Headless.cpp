@@ -117,7 +117,7 @@ int RunHeadless(const Options& options, const std::vector<PassDuty*>& duties) {
             PrintErrorLine(note);
     } catch (const PassDutyError& e) {
         PrintErrorLine(e.what());
-        RemoveSpareFiles(session.Dir());
+        session.RemoveSpares();
         return 1;
     }
 

@@ -47,7 +47,7 @@ void EndAfterDutyError(WorldSession& session, const PassDutyError& error) {
         return;
     }
     session.Flush();
-    RemoveSpareFiles(session.Dir());
+    session.RemoveSpares();
 }
 
 bool PassLoop::HourIsUp(double timeOfDay) const { return std::abs(timeOfDay - limits_.runStart) > 3600; }

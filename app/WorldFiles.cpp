@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "gfxext/FileSearch.h"
@@ -93,21 +94,44 @@ FileDescriptor OpenSpare(const fs::path& spare, struct stat& st) {
 }
 
 // Writes the whole file into its spare copy and swaps the two names: the live name holds the
-// old or the new version at every moment, and no file is freed or made anew on each save.
-void ReplaceFile(const fs::path& path, std::string_view bytes) {
-    const fs::path spare = SpareFile(path);
-    struct stat st {};
-    FileDescriptor fd = OpenSpare(spare, st);
+// old or the new version at every moment, and no file is freed or made anew on each save. With
+// kept, both copies stay open between saves where the names are exchanged, and a save is one write
+// and one exchange; without, each save opens and closes the spare.
+void ReplaceFile(const fs::path& path, const fs::path& spare, std::string_view bytes, KeptCopies* kept) {
+    FileDescriptor fd(kept ? std::exchange(kept->spare, -1) : -1);
+    std::int64_t spareSize = kept ? kept->spareSize : 0;
+    if (fd.Get() < 0) {
+        struct stat st {};
+        fd = OpenSpare(spare, st);
+        spareSize = st.st_size;
+    }
     if (!platform::WriteAllAt(fd.Get(), bytes)) throw WorldFileError(SystemError(path, "cannot write"));
-    if (st.st_size > static_cast<off_t>(bytes.size()) && ::ftruncate(fd.Get(), static_cast<off_t>(bytes.size())) != 0)
+    if (spareSize > static_cast<std::int64_t>(bytes.size()) && ::ftruncate(fd.Get(), static_cast<off_t>(bytes.size())) != 0)
         throw WorldFileError(SystemError(path, "cannot write"));
-    if (!fd.Close()) throw WorldFileError(SystemError(path, "cannot write"));
-    if (platform::ExchangeFiles(spare, path)) return;
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    if (!kept && !fd.Close()) throw WorldFileError(SystemError(path, "cannot write"));
+    if (platform::ExchangeFiles(spare, path)) {
+        if (kept) {
+            // The old live copy is the spare now.
+            kept->spare = std::exchange(kept->live, fd.Release());
+            kept->spareSize = std::exchange(kept->liveSize, size);
+        }
+        return;
+    }
     // No live file yet (the first save), or a file system that cannot exchange: rename over it.
-    if (errno != ENOENT && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+    const int error = errno;
+    if (error != ENOENT && error != EINVAL && error != ENOSYS && error != EOPNOTSUPP)
         throw WorldFileError(SystemError(path, "cannot replace"));
+    if (kept && error != ENOENT && !fd.Close()) throw WorldFileError(SystemError(path, "cannot write"));
     if (::rename(spare.c_str(), path.c_str()) != 0) throw WorldFileError(SystemError(path, "cannot replace"));
+    if (kept) {
+        if (kept->live >= 0) ::close(kept->live);  // its file is gone with the rename
+        kept->live = fd.Release();  // -1 where names are not exchanged: every save opens the spare
+        kept->liveSize = size;
+    }
 }
+
+void ReplaceFile(const fs::path& path, std::string_view bytes) { ReplaceFile(path, SpareFile(path), bytes, nullptr); }
 
 // Refuses a world file that exists but is not a regular file (a FIFO, a device, a folder).
 void RequireRegular(const fs::path& path) {
@@ -610,6 +634,25 @@ bool LoadWorld(sim::World& world, const fs::path& dir) {
 void SaveTurnFiles(const sim::World& world, const fs::path& dir) {
     ReplaceFile(dir / kEnvironFile, EnvironText(world));
     ReplaceFile(dir / kBiostatFile, BiostatBytes(world));
+}
+
+TurnFiles::TurnFiles(const fs::path& dir)
+    : environ_(dir / kEnvironFile), environSpare_(SpareFile(environ_)), biostat_(dir / kBiostatFile),
+      biostatSpare_(SpareFile(biostat_)) {}
+
+TurnFiles::~TurnFiles() { Forget(); }
+
+void TurnFiles::Save(const sim::World& world) {
+    ReplaceFile(environ_, environSpare_, EnvironText(world), &environKept_);
+    ReplaceFile(biostat_, biostatSpare_, BiostatBytes(world), &biostatKept_);
+}
+
+void TurnFiles::Forget() {
+    for (KeptCopies* kept : {&environKept_, &biostatKept_}) {
+        for (int* fd : {&kept->live, &kept->spare})
+            if (*fd >= 0) ::close(std::exchange(*fd, -1));
+        *kept = KeptCopies{};
+    }
 }
 
 void SaveHistory(const sim::HistoryTable& history, const fs::path& dir) {

@@ -120,6 +120,33 @@ bool LoadWorld(sim::World& world, const std::filesystem::path& dir = ".");
 // ENVIRON.DAT goes before BIOSTAT.DAT (see WorldExists).
 void SaveTurnFiles(const sim::World& world, const std::filesystem::path& dir = ".");
 void SaveHistory(const sim::HistoryTable& history, const std::filesystem::path& dir = ".");
+
+// The two copies of a file saved by exchange, open between saves.
+struct KeptCopies {
+    int live = -1, spare = -1;
+    std::int64_t liveSize = 0, spareSize = 0;
+};
+
+// The saves of ENVIRON.DAT and BIOSTAT.DAT after every turn of a running world, as SaveTurnFiles
+// makes them, with both copies of each file kept open between saves where the file system
+// exchanges names: a save is then one write and one exchange, not also an open, a look and a
+// close. It must be the only writer of those names while it holds them: Forget() before anything
+// else removes or replaces them.
+class TurnFiles {
+public:
+    explicit TurnFiles(const std::filesystem::path& dir);
+    ~TurnFiles();
+    TurnFiles(const TurnFiles&) = delete;
+    TurnFiles& operator=(const TurnFiles&) = delete;
+
+    void Save(const sim::World& world);
+    // Closes what it holds: the next save opens the files by name again.
+    void Forget();
+
+private:
+    std::filesystem::path environ_, environSpare_, biostat_, biostatSpare_;
+    KeptCopies environKept_, biostatKept_;
+};
 // Deletes the four files (BRAINS.DAT first, so that a cut-off erase leaves no world) and the spares.
 void EraseWorld(const std::filesystem::path& dir = ".");
 // Removes the spare files at the end of a run; the world files stay as they are.

@@ -5,7 +5,7 @@
 
 namespace app {
 
-WorldSession::WorldSession(std::filesystem::path dir) : dir_(std::move(dir)) { sim::BuildLookupTables(); }
+WorldSession::WorldSession(std::filesystem::path dir) : dir_(std::move(dir)), turnFiles_(dir_) { sim::BuildLookupTables(); }
 
 bool WorldSession::ContinueStored(bool& graphView) {
     if (!WorldExists(dir_)) return false;
@@ -20,6 +20,7 @@ bool WorldSession::ContinueStored(bool& graphView) {
 void WorldSession::CreateNew(int units, sim::CreateProgress* progress) {
     CheckWorldFolder(dir_);
     RefuseLostWorld(dir_);
+    turnFiles_.Forget();
     ForgetOldWorld(dir_);
     brains_ = std::make_unique<BrainFile>(dir_ / kBrainsFile, sim::kMaxUnits + 1, true);
     world_.brains = brains_.get();
@@ -31,7 +32,7 @@ void WorldSession::CreateNew(int units, sim::CreateProgress* progress) {
     // before its first turn leaves this world at turn 0, and a log's row 0 is a turn the files hold.
     brains_->WriteBack();
     SaveHistory(world_.history, dir_);
-    SaveTurnFiles(world_, dir_);
+    turnFiles_.Save(world_);
     platform::FolderSaved(dir_);
 }
 
@@ -39,33 +40,38 @@ void WorldSession::CompletePass() {
     if (world_.Paused()) return;
     sim::AdvanceTurnNumber(world_);
     brains_->WriteBack();
-    SaveTurnFiles(world_, dir_);
+    turnFiles_.Save(world_);
     platform::FolderSaved(dir_);
 }
 
 void WorldSession::SaveAsItStands() {
     if (brains_) brains_->WriteBack();
-    SaveTurnFiles(world_, dir_);
+    turnFiles_.Save(world_);
 }
 
 void WorldSession::Exit(bool rdMode) {
     SaveHistory(world_.history, dir_);
     if (rdMode) CreateQuitMarker(dir_);
     Flush();
-    RemoveSpareFiles(dir_);
+    RemoveSpares();
     platform::FolderSaved(dir_);
 }
 
 void WorldSession::HourlyEnd() {
     SaveHistory(world_.history, dir_);
     Flush();
-    RemoveSpareFiles(dir_);
+    RemoveSpares();
     platform::FolderSaved(dir_);
 }
 
 void WorldSession::Flush() {
     if (brains_) brains_->Flush();
     SyncWorldFiles(dir_);
+}
+
+void WorldSession::RemoveSpares() {
+    turnFiles_.Forget();
+    RemoveSpareFiles(dir_);
 }
 
 }  // namespace app

@@ -46,9 +46,12 @@ public:
     // The hourly end of RAM-disk mode: history saved, no QUIT.TMP.
     void HourlyEnd();
     void Flush();
+    // The spare copies of the saved files removed (at the end of a run); the world files stay.
+    void RemoveSpares();
 
 private:
     std::filesystem::path dir_;
+    TurnFiles turnFiles_;
     sim::World world_;
     std::unique_ptr<BrainFile> brains_;
 };

@@ -385,6 +385,41 @@ TEST(WorldFiles, SavesExchangeTheLiveFileWithItsSpare) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
+// Held open between saves, the two copies must still change places at every save: the live name
+// the newest whole version, the spare the one before, whether the file grows or shrinks.
+TEST(WorldFiles, TurnFilesKeepTheirCopiesInStep) {
+    TestDir dir;
+    sim::World world;
+    world.Resize(80);
+    TurnFiles files(dir.path());
+    std::string environBefore, biostatBefore;
+    ino_t liveBefore = 0;
+    for (const int turn : {123456, 7, 8, 1234567, 9, 10, 11}) {
+        SCOPED_TRACE(turn);
+        world.turn = turn;
+        world.units[1].energy = static_cast<std::uint8_t>(turn);
+        files.Save(world);
+        EXPECT_EQ(ReadFile(dir / kEnvironFile), EnvironText(world));
+        EXPECT_EQ(ReadFile(dir / kBiostatFile), BiostatBytes(world));
+        if (liveBefore != 0) {
+            EXPECT_EQ(ReadFile(SpareFile(dir / kEnvironFile)), environBefore);
+            EXPECT_EQ(ReadFile(SpareFile(dir / kBiostatFile)), biostatBefore);
+            EXPECT_EQ(Inode(SpareFile(dir / kEnvironFile)), liveBefore);
+        }
+        environBefore = EnvironText(world);
+        biostatBefore = BiostatBytes(world);
+        liveBefore = Inode(dir / kEnvironFile);
+    }
+    // Files removed from under it (a new world's set-up): forgotten first, it starts again by name.
+    files.Forget();
+    EraseWorld(dir.path());
+    world.turn = 3;
+    files.Save(world);
+    files.Save(world);
+    EXPECT_EQ(ReadFile(dir / kEnvironFile), EnvironText(world));
+    EXPECT_EQ(ReadFile(SpareFile(dir / kEnvironFile)), EnvironText(world));
+}
+
 // Whatever stands in place of a spare copy, a save that cannot use it changes no world file and
 // writes nothing through it.
 TEST(WorldFiles, SaveThatCannotUseItsSpareChangesNothing) {
