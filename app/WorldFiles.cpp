@@ -389,10 +389,24 @@ void BrainFile::Write(std::int32_t recordNumber, const sim::BrainRecord& from) {
         return;
     }
     if (end > size_) {
-        // Reserved, not only lengthened: a page of the map that the disk cannot back would be a SIGBUS.
-        if (const int error = ::posix_fallocate(fd_, size_, end - size_); error != 0)
+        // Reserved, not only lengthened: a page of the map that the disk cannot back would be a
+        // SIGBUS. A gap before the record gets its space; the record itself is written, not copied
+        // through the map, which takes its space as well and spares the map a fault (and a
+        // read-ahead of blocks that hold nothing yet) for each new page.
+        if (offset > size_) {
+            if (const int error = ::posix_fallocate(fd_, size_, offset - size_); error != 0)
+                throw WorldFileError(SystemError(path_, "cannot grow", error));
+            size_ = offset;
+        }
+        const std::string_view bytes(reinterpret_cast<const char*>(from.bytes.data()), sim::kRecordBytes);
+        if (!platform::WriteAllAt(fd_, bytes, static_cast<off_t>(offset))) {
+            const int error = errno;
+            // No part of a record left behind; the error worth telling is the write's.
+            if (::ftruncate(fd_, static_cast<off_t>(size_)) != 0) errno = error;
             throw WorldFileError(SystemError(path_, "cannot grow", error));
+        }
         size_ = end;
+        return;
     }
     std::memcpy(map_ + offset, from.bytes.data(), sim::kRecordBytes);
 }

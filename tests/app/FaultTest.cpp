@@ -192,12 +192,13 @@ int KillAtSystemCalls(bool stored) {
         std::vector<int> whens;  // which calls of it are killed
     };
     // A new world's first save (at its set-up) makes each file with a rename; later saves exchange. Only the opens
-    // of the spare copies are counted (the loader opens many files before).
+    // of the spare copies are counted (the loader opens many files before). BRAINS.DAT grows by writes
+    // (pwrite64) and reserves space for gaps and at its opening (fallocate).
     const std::vector<Points> first = {{"rename", {1, 2, 3}},          {"renameat2", {1, 2, 3, 4, 6, 9}},
-                                       {"pwrite64", {1, 2, 3, 5, 8}},  {"openat", {1, 3, 4, 5, 6, 8}},
-                                       {"fallocate", {1, 2, 4, 8}},   {"unlink", {1, 2}}};
+                                       {"pwrite64", {1, 2, 3, 5, 8, 13, 21}},  {"openat", {1, 3, 4, 5, 6, 8}},
+                                       {"fallocate", {1, 2, 3}},   {"unlink", {1, 2}}};
     const std::vector<Points> later = {{"renameat2", {1, 2, 3, 5, 8, 13}}, {"pwrite64", {1, 3, 7, 12}},
-                                       {"openat", {2, 4, 5, 9}},           {"fallocate", {1, 2}}};
+                                       {"openat", {2, 4, 5, 9}},           {"fallocate", {1}}};
     int freshStarts = 0;
     for (const Points& points : stored ? later : first) {
         const std::string call = points.call;
