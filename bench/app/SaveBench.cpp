@@ -1,7 +1,8 @@
 // Saving a turn's files (ENVIRON.DAT and BIOSTAT.DAT of a 3,600-unit world): as the program saves
-// them, beside the way it used to (a new file written beside the old and renamed over it, which
-// frees a file and makes one on every save), and beside the floor: the same whole-file exchange
-// with both copies held open, so no name is looked up and nothing is opened or closed.
+// them (both copies of each file held open, written and exchanged), beside the floor (the same
+// calls with nothing else around them), the exchange with the spare opened by name on every save
+// (as a world's first save and the set-up make them), and the way it once was (a new file written
+// beside the old and renamed over it, which frees a file and makes one on every save).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -58,13 +59,25 @@ void WriteAll(int fd, const std::string& bytes, off_t at = 0) {
 void BM_SaveTurnFiles(benchmark::State& state) {
     ScratchDir dir;
     sim::World world = TurnWorld(static_cast<int>(state.range(0)));
+    app::TurnFiles files(dir.Path());
+    files.Save(world);
+    for (auto _ : state) {
+        ++world.turn;
+        files.Save(world);
+    }
+}
+BENCHMARK(BM_SaveTurnFiles)->Arg(3600)->Arg(199)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveTurnFilesOpenedByName(benchmark::State& state) {
+    ScratchDir dir;
+    sim::World world = TurnWorld(static_cast<int>(state.range(0)));
     app::SaveTurnFiles(world, dir.Path());
     for (auto _ : state) {
         ++world.turn;
         app::SaveTurnFiles(world, dir.Path());
     }
 }
-BENCHMARK(BM_SaveTurnFiles)->Arg(3600)->Arg(199)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveTurnFilesOpenedByName)->Arg(3600)->Arg(199)->Unit(benchmark::kMicrosecond);
 
 // The former saving: each file written anew beside the old one and renamed over it.
 void BM_SaveTurnFilesByRenameOver(benchmark::State& state) {
