@@ -130,8 +130,9 @@ struct KeptCopies {
 // The saves of ENVIRON.DAT and BIOSTAT.DAT after every turn of a running world, as SaveTurnFiles
 // makes them, with both copies of each file kept open between saves where the file system
 // exchanges names: a save is then one write and one exchange, not also an open, a look and a
-// close. It must be the only writer of those names while it holds them: Forget() before anything
-// else removes or replaces them.
+// close. It must be the only writer of those names while it holds them, as BrainFile is of
+// BRAINS.DAT (the run's folder is its own while it runs): Forget() before anything else removes or
+// replaces them.
 class TurnFiles {
 public:
     explicit TurnFiles(const std::filesystem::path& dir);
