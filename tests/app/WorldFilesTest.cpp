@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <map>
@@ -488,6 +491,40 @@ TEST(BrainFile, DiskSpaceIsReservedForEveryMappedRecord) {
     file.Write(40, record);
     EXPECT_GE(allocated(), 40 * sim::kRecordBytes);
     EXPECT_EQ(file.Size(), 40 * sim::kRecordBytes);
+}
+
+// A record the file cannot grow to hold (a full disk, a file size limit) is one error naming the
+// file, and leaves no part of itself behind: the file still ends after its last whole record.
+TEST(BrainFile, GrowthThatFailsLeavesTheFileAsItWas) {
+    TestDir dir;
+    const std::filesystem::path path = dir / kBrainsFile;
+    BrainFile file(path, 81, true);
+    sim::BrainRecord record;
+    record.bytes.fill(3);
+    file.Write(1, record);
+    file.Write(2, record);
+    {
+        const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit previous{};
+        ::getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit limit = previous;
+        limit.rlim_cur = 2 * sim::kRecordBytes + sim::kRecordBytes / 2;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            file.Write(3, record);
+            ADD_FAILURE() << "grew past the limit";
+        } catch (const WorldFileError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("BRAINS.DAT: cannot grow: ", 0), 0u) << e.what();
+        }
+        ::setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousSignal);
+    }
+    EXPECT_EQ(std::filesystem::file_size(path), 2u * sim::kRecordBytes);
+    EXPECT_EQ(file.Size(), 2 * sim::kRecordBytes);
+    // Room again: the same record goes in whole.
+    file.Write(3, record);
+    EXPECT_EQ(std::filesystem::file_size(path), 3u * sim::kRecordBytes);
+    EXPECT_EQ(ReadFile(path).substr(2 * sim::kRecordBytes), std::string(sim::kRecordBytes, '\x03'));
 }
 
 TEST(BrainFile, OnlyARegularFileIsOpened) {
