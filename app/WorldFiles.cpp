@@ -349,19 +349,17 @@ void BrainFile::Read(std::int32_t recordNumber, sim::BrainRecord& into) {
     std::fill(into.bytes.begin() + available, into.bytes.end(), std::uint8_t{0});
 }
 
-// A whole record inside the file is lent straight from the map: no zero-fill, no copy.
-std::uint8_t* BrainFile::Lend(std::int32_t recordNumber) {
+// A whole record inside the file is lent where it is held: no zero-fill, no copy. Held in memory,
+// the blocks it may be changed in count as changed from then on, whether they are or not.
+std::uint8_t* BrainFile::Lend(std::int32_t recordNumber, int changedBytes) {
     if (recordNumber < 1 || recordNumber > maxRecords_) return nullptr;
     const std::int64_t offset = static_cast<std::int64_t>(recordNumber - 1) * sim::kRecordBytes;
-    return map_ && offset + sim::kRecordBytes <= size_ ? map_ + offset : nullptr;
-}
-
-// Records held in memory are shown, not lent: a record changed in place would not be known to be
-// newer than the file.
-const std::uint8_t* BrainFile::Peek(std::int32_t recordNumber) {
-    if (map_ || recordNumber < 1 || recordNumber > maxRecords_) return Lend(recordNumber);
-    const std::int64_t offset = static_cast<std::int64_t>(recordNumber - 1) * sim::kRecordBytes;
-    return offset + sim::kRecordBytes <= size_ ? memory_.data() + offset : nullptr;
+    if (offset + sim::kRecordBytes > size_) return nullptr;
+    if (map_) return map_ + offset;
+    const int blocks = (std::clamp(changedBytes, 0, sim::kRecordBytes) + kBlockBytes - 1) / kBlockBytes;
+    const std::size_t firstBlock = static_cast<std::size_t>(recordNumber - 1) * kRecordBlocks;
+    for (int k = 0; k < blocks; ++k) MarkUnwritten(firstBlock + static_cast<std::size_t>(k));
+    return memory_.data() + offset;
 }
 
 void BrainFile::Write(std::int32_t recordNumber, const sim::BrainRecord& from) {
@@ -379,11 +377,7 @@ void BrainFile::Write(std::int32_t recordNumber, const sim::BrainRecord& from) {
             const std::size_t at = static_cast<std::size_t>(k) * kBlockBytes;
             if (!grows && SameBlock(held + at, from.bytes.data() + at, kBlockBytes)) continue;
             std::memcpy(held + at, from.bytes.data() + at, kBlockBytes);
-            const std::size_t block = firstBlock + static_cast<std::size_t>(k);
-            if (!unwritten_[block]) {
-                unwritten_[block] = 1;
-                unwrittenList_.push_back(static_cast<std::int32_t>(block));
-            }
+            MarkUnwritten(firstBlock + static_cast<std::size_t>(k));
         }
         size_ = std::max(size_, end);
         return;
@@ -422,12 +416,7 @@ void BrainFile::WriteBack() {
         // The file has a copy of its own now: all of it is written, as it should stand.
         shared_ = false;
         const auto blocks = static_cast<std::size_t>((size_ + kBlockBytes - 1) / kBlockBytes);
-        for (std::size_t block = 0; block < blocks; ++block) {
-            if (!unwritten_[block]) {
-                unwritten_[block] = 1;
-                unwrittenList_.push_back(static_cast<std::int32_t>(block));
-            }
-        }
+        for (std::size_t block = 0; block < blocks; ++block) MarkUnwritten(block);
     }
     // Runs of blocks in one write each, in order; a short gap of blocks the file holds already is
     // written with them, as one call costs more than copying a few blocks again.

@@ -51,8 +51,7 @@ public:
 
     void Read(std::int32_t recordNumber, sim::BrainRecord& into) override;
     void Write(std::int32_t recordNumber, const sim::BrainRecord& from) override;
-    std::uint8_t* Lend(std::int32_t recordNumber) override;
-    const std::uint8_t* Peek(std::int32_t recordNumber) override;
+    std::uint8_t* Lend(std::int32_t recordNumber, int changedBytes) override;
     // Brings the file up to date with every record written (where they are held in memory); a
     // turn's files are whole only after it. Throws WorldFileError when the file cannot be written.
     void WriteBack();
@@ -69,6 +68,12 @@ private:
     int maxRecords_ = 0;
     // Without a map: every record the world can have, the file's bytes and zeros past its end, and
     // which of its blocks are newer than the file, marked and listed once each.
+    void MarkUnwritten(std::size_t block) {
+        if (!unwritten_[block]) {
+            unwritten_[block] = 1;
+            unwrittenList_.push_back(static_cast<std::int32_t>(block));
+        }
+    }
     static constexpr int kBlockBytes = 512;
     static constexpr int kRecordBlocks = sim::kRecordBytes / kBlockBytes;
     static_assert(sim::kRecordBytes % kBlockBytes == 0);

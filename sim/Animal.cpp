@@ -223,7 +223,8 @@ void DrawStandingAnimal(World& world, TurnHost& host, int i) {
 // unchanged either way. Otherwise it goes through the acting buffer.
 void ProcessAnimal(World& world, TurnHost& host, int i) {
     const std::int32_t recordNumber = World::BrainRecordNumber(i);
-    std::uint8_t* acting = world.brains->Lend(recordNumber);
+    // The rules change only the primary brain's neuron values.
+    std::uint8_t* acting = world.brains->Lend(recordNumber, kBrainBytes);
     const bool lent = acting != nullptr;
     if (!lent) {
         world.ReadBrain(i, world.scratch.actingBuffer);

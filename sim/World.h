@@ -106,14 +106,15 @@ public:
     virtual ~BrainStore() = default;
     virtual void Read(std::int32_t recordNumber, BrainRecord& into) = 0;
     virtual void Write(std::int32_t recordNumber, const BrainRecord& from) = 0;
-    // The whole record where the store holds it in memory, to be read and changed in place (a
-    // change is the store's at once, as by Write), valid until the next Write; nullptr where it
-    // cannot lend one (a record past the end of the file): then Read() and Write() are the way.
-    virtual std::uint8_t* Lend(std::int32_t /*recordNumber*/) { return nullptr; }
+    // The whole record where the store holds it in memory, to be read and changed in place within
+    // its first changedBytes bytes (a change is the store's at once, as by Write), valid until the
+    // next Write; nullptr where it cannot lend one (a record past the end of the file): then Read()
+    // and Write() are the way. A store that must write changes back writes back that part.
+    virtual std::uint8_t* Lend(std::int32_t /*recordNumber*/, int /*changedBytes*/) { return nullptr; }
     // The whole record in memory to be read only, valid until the next Write; nullptr where the
     // store cannot show one. A store that tracks what it must write back can show records it does
     // not lend.
-    virtual const std::uint8_t* Peek(std::int32_t recordNumber) { return Lend(recordNumber); }
+    virtual const std::uint8_t* Peek(std::int32_t recordNumber) { return Lend(recordNumber, 0); }
 };
 
 // Eating and fighting of one turn, settled at its end. Sums are kept wide: a mass attack on one
@@ -227,7 +228,7 @@ public:
     void Resize(std::int16_t newMaxUnit);
 
     void ReadBrain(int slot, BrainRecord& into) {
-        if (const std::uint8_t* record = brains->Lend(BrainRecordNumber(slot)))
+        if (const std::uint8_t* record = brains->Peek(BrainRecordNumber(slot)))
             std::memcpy(into.bytes.data(), record, kRecordBytes);
         else
             brains->Read(BrainRecordNumber(slot), into);

@@ -222,7 +222,7 @@ void BM_RecordRead_Lent(benchmark::State& state) {
     for (int n = 1; n <= sim::kMaxUnits + 1; ++n) store.records[static_cast<std::size_t>(n - 1)] = TheBrains()[n];
     std::int32_t n = 1;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(store.Lend(n)[252 * 9]);
+        benchmark::DoNotOptimize(store.Lend(n, sim::kBrainBytes)[252 * 9]);
         n = n % sim::kMaxUnits + 1;
     }
 }

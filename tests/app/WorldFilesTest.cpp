@@ -197,32 +197,32 @@ TEST(BrainFile, WholeRecordsAreLentFromTheMap) {
     for (int i = 0; i < sim::kRecordBytes; ++i) record.bytes[i] = static_cast<std::uint8_t>(i * 3);
     {
         BrainFile file(dir / kBrainsFile, 81, true);
-        EXPECT_EQ(file.Lend(1), nullptr);  // empty file
+        EXPECT_EQ(file.Lend(1, sim::kRecordBytes), nullptr);  // empty file
         file.Write(3, record);
-        std::uint8_t* lent = file.Lend(3);
+        std::uint8_t* lent = file.Lend(3, sim::kRecordBytes);
         ASSERT_NE(lent, nullptr);
         EXPECT_TRUE(std::equal(record.bytes.begin(), record.bytes.end(), lent));
-        ASSERT_NE(file.Lend(1), nullptr);
-        EXPECT_EQ(file.Lend(1)[77], 0);
+        ASSERT_NE(file.Lend(1, sim::kRecordBytes), nullptr);
+        EXPECT_EQ(file.Lend(1, sim::kRecordBytes)[77], 0);
         record.bytes[77] = 1;
         file.Write(3, record);
-        EXPECT_EQ(file.Lend(3)[77], 1);
-        file.Lend(3)[78] = 200;  // a change in place is the file's
+        EXPECT_EQ(file.Lend(3, sim::kRecordBytes)[77], 1);
+        file.Lend(3, sim::kRecordBytes)[78] = 200;  // a change in place is the file's
         sim::BrainRecord back;
         file.Read(3, back);
         EXPECT_EQ(back.bytes[78], 200);
-        for (int outside : {-1, 0, 4, 81, 82}) EXPECT_EQ(file.Lend(outside), nullptr) << outside;
+        for (int outside : {-1, 0, 4, 81, 82}) EXPECT_EQ(file.Lend(outside, sim::kRecordBytes), nullptr) << outside;
     }
     WriteFile(dir / kBrainsFile, std::string(sim::kRecordBytes + 10, '\x05'));
     BrainFile file(dir / kBrainsFile, 81, false);
-    EXPECT_NE(file.Lend(1), nullptr);
-    EXPECT_EQ(file.Lend(2), nullptr) << "the file ends inside record 2";
+    EXPECT_NE(file.Lend(1, sim::kRecordBytes), nullptr);
+    EXPECT_EQ(file.Lend(2, sim::kRecordBytes), nullptr) << "the file ends inside record 2";
 }
 
 // Where files are not mapped (the browser build), the records are held in memory and written
 // back in runs: the file ends up with the same bytes as through the map, holes, a cut-off last
-// record and records the file held already written again beside new ones included. Nothing is
-// lent; whole records are shown to be read.
+// record and records the file held already written again beside new ones included. Whole records
+// are lent and shown where the map would lend them.
 TEST(BrainFile, UnmappedRecordsGiveTheBytesOfTheMap) {
     TestDir mappedDir, unmappedDir;
     const std::string start(sim::kRecordBytes + 10, '\x05');  // ends inside record 2
@@ -244,10 +244,10 @@ TEST(BrainFile, UnmappedRecordsGiveTheBytesOfTheMap) {
         mapped.Read(number, a);
         unmapped.Read(number, b);
         EXPECT_EQ(a.bytes, b.bytes) << "record " << number;
-        EXPECT_EQ(unmapped.Lend(number), nullptr) << "record " << number;
         // Shown to be read where the map would lend it, with the same bytes.
         const std::uint8_t* shown = unmapped.Peek(number);
-        EXPECT_EQ(shown != nullptr, mapped.Lend(number) != nullptr) << "record " << number;
+        EXPECT_EQ(shown != nullptr, mapped.Lend(number, 0) != nullptr) << "record " << number;
+        EXPECT_EQ(unmapped.Lend(number, 0), shown) << "record " << number;
         if (shown) {
             EXPECT_TRUE(std::equal(a.bytes.begin(), a.bytes.end(), shown)) << "record " << number;
         }
@@ -278,6 +278,33 @@ TEST(BrainFile, UnmappedRecordsGiveTheBytesOfTheMap) {
             EXPECT_EQ(ReadFile(unmappedDir / kBrainsFile), ReadFile(mappedDir / kBrainsFile)) << "byte " << at;
         }
     }
+}
+
+// A record lent from memory and changed in place, anywhere within the part its borrower said it
+// may change (at the edges of the blocks written back alone too), reaches the file at WriteBack,
+// as through the map.
+TEST(BrainFile, UnmappedLentRecordsChangedInPlaceAreWrittenBack) {
+    TestDir mappedDir, unmappedDir;
+    std::string start(3 * sim::kRecordBytes, '\0');
+    for (std::size_t i = 0; i < start.size(); ++i) start[i] = static_cast<char>(i * 7);
+    WriteFile(mappedDir / kBrainsFile, start);
+    WriteFile(unmappedDir / kBrainsFile, start);
+    BrainFile mapped(mappedDir / kBrainsFile, 81, false, true);
+    BrainFile unmapped(unmappedDir / kBrainsFile, 81, false, false);
+    for (int changed : {1, 511, 512, 513, sim::kBrainBytes, sim::kRecordBytes}) {
+        for (int at : {0, changed / 2, changed - 1}) {
+            for (int number : {1, 3}) {
+                mapped.Lend(number, changed)[at] ^= 0x3C;
+                std::uint8_t* lent = unmapped.Lend(number, changed);
+                ASSERT_NE(lent, nullptr);
+                lent[at] ^= 0x3C;
+            }
+            unmapped.WriteBack();
+            ASSERT_EQ(ReadFile(unmappedDir / kBrainsFile), ReadFile(mappedDir / kBrainsFile))
+                << "byte " << at << " of the first " << changed;
+        }
+    }
+    EXPECT_EQ(unmapped.Lend(4, sim::kRecordBytes), nullptr) << "past the end";
 }
 
 // A record the file holds only in part, written with the bytes it reads as (the file's, then

@@ -34,7 +34,7 @@ public:
     // Like the mapped file: records inside are lent in place, those past the end are read.
     // lend = false: every record goes through Read and Write.
     bool lend = true;
-    std::uint8_t* Lend(std::int32_t recordNumber) override {
+    std::uint8_t* Lend(std::int32_t recordNumber, int /*changedBytes*/) override {
         if (!lend || recordNumber >= static_cast<std::int32_t>(records.size())) return nullptr;
         log.push_back({'R', recordNumber});
         return records[recordNumber].bytes.data();

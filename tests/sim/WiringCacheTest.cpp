@@ -37,7 +37,7 @@ TEST(WiringCache, AgreesWithTheFreshCountAfterEveryChange) {
         first.records[static_cast<std::size_t>(slot + 1)] = Record(r, 36);
         second.records[static_cast<std::size_t>(slot + 1)] = Record(r, 36);
     }
-    auto record = [&](int slot) { return world.brains->Lend(sim::World::BrainRecordNumber(slot)); };
+    auto record = [&](int slot) { return world.brains->Lend(sim::World::BrainRecordNumber(slot), sim::kRecordBytes); };
     struct Step {
         std::string what;
         std::function<void()> change;

@@ -15,7 +15,7 @@ public:
     void Write(std::int32_t n, const sim::BrainRecord& from) override {
         records[static_cast<std::size_t>(n - 1)] = from;
     }
-    std::uint8_t* Lend(std::int32_t n) override { return records[static_cast<std::size_t>(n - 1)].bytes.data(); }
+    std::uint8_t* Lend(std::int32_t n, int /*changedBytes*/) override { return records[static_cast<std::size_t>(n - 1)].bytes.data(); }
 };
 
 }  // namespace testing_support
