@@ -10,12 +10,16 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
+#elif defined(__EMSCRIPTEN__)
+// The page's clock, read straight: the steady clock reaches it through a call that may throw,
+// which in a function with anything to clean up is a trip through JavaScript and back.
+extern "C" double emscripten_get_now() noexcept;
 #endif
 
 namespace sim {
 
 #if defined(__EMSCRIPTEN__)
-inline constexpr int kPhaseSampleEvery = 16;
+inline constexpr int kPhaseSampleEvery = 64;
 #else
 inline constexpr int kPhaseSampleEvery = 8;
 #endif
@@ -23,6 +27,8 @@ inline constexpr int kPhaseSampleEvery = 8;
 inline std::uint64_t PhaseTicksNow() {
 #if defined(__x86_64__) || defined(__i386__)
     return __rdtsc();
+#elif defined(__EMSCRIPTEN__)
+    return static_cast<std::uint64_t>(emscripten_get_now() * 1e6);
 #else
     return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 #endif
