@@ -327,7 +327,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
   function exchangeFiles(pathA, pathB) {
     const kEINVAL = 28;
     try {
-      const a = FS.lookupPath(pathA).node, b = FS.lookupPath(pathB).node;
+      const a = lookupFile(pathA), b = lookupFile(pathB);
       const dir = a.parent;
       if (a === b || b.parent !== dir || !FS.isFile(a.mode) || !FS.isFile(b.mode) || typeof MEMFS == 'undefined' ||
           dir.node_ops !== MEMFS.ops_table.dir.node) {
@@ -347,6 +347,28 @@ var Module = typeof Module != 'undefined' ? Module : {};
     } catch (e) {
       return e && typeof e.errno == 'number' ? e.errno : kEINVAL;
     }
+  }
+
+  // The node of a path, as FS.lookupPath finds it (links in folders followed, mount points
+  // crossed, the last part taken as it is), with the path's parts worked out once for each working
+  // folder and path: a save looks up the same few paths every turn, and working them out again
+  // costs more than the exchange itself.
+  const pathParts = new Map();  // working folder + '\0' + path -> the parts from the root
+  function lookupFile(path) {
+    const key = FS.cwd() + '\0' + path;
+    let parts = pathParts.get(key);
+    if (!parts) {
+      parts = PATH_FS.resolve(path).split('/').filter((part) => part.length > 0);
+      if (pathParts.size >= 64) pathParts.clear();
+      pathParts.set(key, parts);
+    }
+    let node = FS.root;
+    for (let i = 0; i < parts.length; ++i) {
+      node = FS.lookupNode(node, parts[i]);
+      if (FS.isMountpoint(node)) node = node.mounted.root;
+      if (i < parts.length - 1 && FS.isLink(node.mode)) return FS.lookupPath(path).node;
+    }
+    return node;
   }
 
   function partKey(path, number) {
