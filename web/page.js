@@ -57,6 +57,8 @@ var Module = typeof Module != 'undefined' ? Module : {};
     importing: false,
     exitStatus: null,
     firstPicture: null,     // milliseconds from the page's start to its first picture
+    started: null,          // the page's clock when the program started, and when it had ended
+    ended: null,            // with its world stored
     scale: 0,
     aspect: true,
     lastLine: '',
@@ -1021,6 +1023,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
     state.exited = true;
     if (state.unsaved && !state.storing) folderSaved(state.unsaved, true);
     storeIdle.then(() => {
+      state.ended = performance.now();
       state.exitStatus = code;
       statusIfQuiet(code === 0 ? 'Terravox has ended.' : 'Terravox has ended with status ' + code + '.');
     });
@@ -1029,6 +1032,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
     const line = byId('status');
     if (line && line.className !== 'error') status(text);
   }
+  Module.onRuntimeInitialized = () => { state.started = performance.now(); };
   Module.onExit = ended;
   Module.onAbort = (what) => {
     say('Terravox stopped: ' + what, 'error');
@@ -1042,6 +1046,8 @@ var Module = typeof Module != 'undefined' ? Module : {};
     window.terravox = {
       get exitStatus() { return state.exitStatus; },
       get firstPicture() { return state.firstPicture; },
+      // Milliseconds from the program's start to its end with its world stored; null before.
+      get runTime() { return state.started !== null && state.ended !== null ? state.ended - state.started : null; },
       get persistent() { return state.persistent; },
       // A file of the world folder, or null.
       readFile(name) {

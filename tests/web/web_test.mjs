@@ -498,10 +498,13 @@ async function legacyKeysPassedOver() {
 
 // Not checks: the numbers to compare, and the picture of the page for the README.
 async function measure() {
-  // Turns per second of the same world in both, each saving every turn: the time of 301 turns
+  // Turns per second of the same world in both, each saving every turn: the time of n + 1 turns
   // less that of one, so that neither the start nor the making of the world counts. The best of
-  // three of each, as other work on the machine can only make a run slower.
-  const turns = 300;
+  // three of each, as other work on the machine can only make a run slower. The page's time is
+  // its own, from the program's start to its end with the world stored: the browser's start and
+  // the page's loading are no part of a turn, and would only add their noise. Over 300 turns the
+  // page's first turns count, while Chromium is still compiling the program's busiest functions
+  // fully; over 1,000 the turns that follow weigh more.
   const best = async (time) => {
     let shortest = Infinity;
     for (let k = 0; k < 3; ++k) shortest = Math.min(shortest, await time());
@@ -514,21 +517,24 @@ async function measure() {
     runNative(dir, `--headless --units 3600 --turns ${n} --seed 3`);
     return seconds(start);
   };
-  const nativeRate = turns / (await best(() => nativeTime(turns + 1)) - await best(() => nativeTime(1)));
   // Each timed visit in a browser of its own, so that each makes its world afresh.
   const pageTime = async (n) => {
     const own = await launch();
     try {
-      const start = process.hrtime.bigint();
-      await visit(own, `--headless --units 3600 --turns ${n} --seed 3`);
-      return seconds(start);
+      const page = await visit(own, `--headless --units 3600 --turns ${n} --seed 3`);
+      return (await page.evaluate('window.terravox.runTime')) / 1000;
     } finally {
       await own.close();
     }
   };
-  const pageRate = turns / (await best(() => pageTime(turns + 1)) - await best(() => pageTime(1)));
-  console.log(`info  3600 units: native ${nativeRate.toFixed(1)} turns/s, page ${pageRate.toFixed(1)} turns/s ` +
-              `(${(100 * pageRate / nativeRate).toFixed(0)}%)`);
+  const nativeOne = await best(() => nativeTime(1));
+  const pageOne = await best(() => pageTime(1));
+  for (const turns of [300, 1000]) {
+    const nativeRate = turns / (await best(() => nativeTime(turns + 1)) - nativeOne);
+    const pageRate = turns / (await best(() => pageTime(turns + 1)) - pageOne);
+    console.log(`info  3600 units, ${turns} turns: native ${nativeRate.toFixed(1)} turns/s, page ${pageRate.toFixed(1)} turns/s ` +
+                `(${(100 * pageRate / nativeRate).toFixed(0)}%)`);
+  }
   const browser = await launch();
   try {
     const shown = await visit(browser, '--no-intro --units 150 --seed 4', { wait: false });
