@@ -53,6 +53,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
     unsaved: null,          // a folder saved whole since the last snapshot, not copied yet
     exportWanted: false,    // an export waits for the next whole folder
     exited: false,
+    failuresAfterEnd: 0,    // stores that failed once the program had ended
     storing: false,
     importing: false,
     exitStatus: null,
@@ -564,17 +565,17 @@ var Module = typeof Module != 'undefined' ? Module : {};
           for (const path of snapshot.files.keys()) state.storedPaths.add(path);
         } else {
           // IndexedDB still holds the store before this one, which the changes taken since do not
-          // follow: the next copy of each file is whole, taken at the next saved turn.
+          // follow: the next copy of each file is whole, taken at the next saved turn, or at once
+          // when the program has ended, when no saved turn follows (once more at most then, so
+          // that a store that always fails is not tried for ever).
           state.copies.clear();
-          if (state.waiting.length) {
-            state.waiting = [];
-            state.unsaved = state.unsaved || snapshot.dir;
-          }
+          state.waiting = [];
+          if (!state.exited || ++state.failuresAfterEnd < 2) state.unsaved = state.unsaved || snapshot.dir;
         }
         const next = state.waiting.shift();
         if (next && !state.importing) {
           storeSnapshot(next);
-        } else if (state.exited && state.unsaved && !state.importing) {
+        } else if (state.exited && state.unsaved && state.persistent && !state.importing) {
           folderSaved(state.unsaved, true);  // the program has ended: its files are whole now
         } else if (storeDone) {
           storeDone();

@@ -305,39 +305,50 @@ async function continuedAfterReload() {
 
 // A store that IndexedDB refuses part-way (here the first that holds BRAINS.DAT's changes) leaves the
 // one before it; the next store is whole again, and a reload reads the last turn.
+// A store that IndexedDB refuses, told on the page and taken again: in the middle of a run (the
+// first store of changes to BRAINS.DAT), and as the last store, after the program has ended.
 async function failedStoreTakenAgain() {
-  const dir = path.join(work, 'native-failed-store');
-  const args = '--headless --units 600 --turns 1000 --seed 5';
-  const again = '--headless --turns 0 --seed 5';
-  runNative(dir, args);
-  runNative(dir, again);
-  const browser = await launch();
-  try {
-    const page = await visit(browser, args, {
-      before: (p) => p.evaluateOnNewDocument(() => {
-        const put = IDBObjectStore.prototype.put;
-        let refused = false;
-        IDBObjectStore.prototype.put = function (value, key) {
-          const request = put.call(this, value, key);
-          if (!refused && typeof key == 'string' && key.includes('\u0001') && !key.endsWith('base')) {
-            refused = true;
-            const transaction = this.transaction;
-            request.addEventListener('success', () => transaction.abort());
-          }
-          return request;
-        };
-      }),
-    });
-    const log = await pageText(page, 'log');
-    report(/could not be kept in IndexedDB/.test(log), 'a refused store is told on the page', log.slice(-200));
-    const reloaded = await browser.newPage();
-    reloaded.setDefaultTimeout(kRunTimeout);
-    await reloaded.goto(origin + '/index.html?args=' + encodeURIComponent(again));
-    const status = await ended(reloaded);
-    report(status === 0, 'the world stored after a refused store opens', 'status ' + status);
-    await compareWorld('world files after a refused store as the native build\'s', reloaded, dir);
-  } finally {
-    await browser.close();
+  const cases = [
+    { label: 'a refused store', args: '--headless --units 600 --turns 1000 --seed 5', refuse: 'firstChange' },
+    { label: 'a refused last store', args: '--headless --units 600 --turns 1 --seed 6', refuse: 'secondStore' },
+  ];
+  for (const c of cases) {
+    const dir = path.join(work, 'native-failed-store-' + c.refuse);
+    const again = c.args.replace(/--units [0-9]+ --turns [0-9]+/, '--turns 0');
+    runNative(dir, c.args);
+    runNative(dir, again);
+    const browser = await launch();
+    try {
+      const page = await visit(browser, c.args, {
+        before: (p) => p.evaluateOnNewDocument((refuse) => {
+          const put = IDBObjectStore.prototype.put;
+          const transactions = new Set();
+          let refused = false;
+          IDBObjectStore.prototype.put = function (value, key) {
+            const request = put.call(this, value, key);
+            transactions.add(this.transaction);
+            const now = refuse === 'firstChange' ? typeof key == 'string' && key.includes('\u0001') && !key.endsWith('base')
+                                                 : transactions.size === 2;
+            if (!refused && now) {
+              refused = true;
+              const transaction = this.transaction;
+              request.addEventListener('success', () => transaction.abort());
+            }
+            return request;
+          };
+        }, c.refuse),
+      });
+      const log = await pageText(page, 'log');
+      report(/could not be kept in IndexedDB/.test(log), c.label + ' is told on the page', log.slice(-200));
+      const reloaded = await browser.newPage();
+      reloaded.setDefaultTimeout(kRunTimeout);
+      await reloaded.goto(origin + '/index.html?args=' + encodeURIComponent(again));
+      const status = await ended(reloaded);
+      report(status === 0, 'the world stored after ' + c.label + ' opens', 'status ' + status);
+      await compareWorld('world files after ' + c.label + ' as the native build\'s', reloaded, dir);
+    } finally {
+      await browser.close();
+    }
   }
 }
 
