@@ -312,7 +312,15 @@ var Module = typeof Module != 'undefined' ? Module : {};
     if (!node || size > node.sharedBytes.capacity) return false;
     node.usedBytes = size;
     node.timestamp = Date.now();
-    if (writtenBlocks.has(node)) {
+    const written = writtenBlocks.get(node);
+    if (written && blockBytes === kBlockBytes) {
+      // A few thousand blocks a turn: marked straight, the marks grown once for the last.
+      let last = -1;
+      for (let i = 0; i < blocks.length; ++i) last = Math.max(last, blocks[i]);
+      if (last >= 0) markWritten(node, last * kBlockBytes, kBlockBytes);
+      const marks = written.marks;
+      for (let i = 0; i < blocks.length; ++i) marks[blocks[i]] = 1;
+    } else if (written) {
       for (let i = 0; i < blocks.length; ++i) markWritten(node, blocks[i] * blockBytes, blockBytes);
     }
     return true;
@@ -396,8 +404,11 @@ var Module = typeof Module != 'undefined' ? Module : {};
 
   // What the folder holds now, copied: taken at the moment a turn is saved, so that what is
   // stored is always one whole turn, whatever the program does while it is being written. Each
-  // file is copied once, into a Blob: IndexedDB keeps a Blob as it is, where a byte array of
-  // megabytes would be copied again, on the page's thread, by every store.
+  // file is copied once. A large one goes into a Blob: IndexedDB keeps a Blob as it is, where a
+  // byte array of megabytes would be copied again, on the page's thread, by the put. A small one
+  // stays bytes, which the put copies in no time, where making a Blob costs a millisecond or
+  // more however small it is. The spare copies of the saved files (see SpareFile) are no part of
+  // the world: the program makes them again where they are missing.
   function fileBytes(path) {
     const node = FS.lookupPath(path).node;
     return node.contents instanceof Uint8Array ? node.contents.subarray(0, node.usedBytes) : FS.readFile(path);
@@ -405,9 +416,10 @@ var Module = typeof Module != 'undefined' ? Module : {};
   function takeSnapshot(dir) {
     const files = new Map();
     for (const f of listFiles(dir)) {
+      if (f.name.endsWith('.spare')) continue;
       const bytes = fileBytes(f.path);
       if (bytes.length < kChangedFrom) {
-        files.set(f.path, { timestamp: f.stat.mtime, mode: f.stat.mode, contents: new Blob([bytes]) });
+        files.set(f.path, { timestamp: f.stat.mtime, mode: f.stat.mode, contents: bytes.slice() });
       } else {
         files.set(f.path, takeChanges(f, bytes));
       }
