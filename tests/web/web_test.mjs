@@ -513,9 +513,10 @@ async function measure() {
   // less that of one, so that neither the start nor the making of the world counts. The best of
   // three of each, as other work on the machine can only make a run slower. The page's time is
   // its own, from the program's start to its end with the world stored: the browser's start and
-  // the page's loading are no part of a turn, and would only add their noise. Over 300 turns the
-  // page's first turns count, while Chromium is still compiling the program's busiest functions
-  // fully; over 1,000 the turns that follow weigh more.
+  // the page's loading are no part of a turn, and would only add their noise. Over the first 300
+  // turns the page runs much of the time in code that Chromium compiled quickly and is still
+  // compiling fully (its first tier); over 1,000 that weighs less, and after the first 300 turns
+  // hardly at all: the last figure is the page's pace once it is under way.
   const best = async (time) => {
     let shortest = Infinity;
     for (let k = 0; k < 3; ++k) shortest = Math.min(shortest, await time());
@@ -538,12 +539,15 @@ async function measure() {
       await own.close();
     }
   };
-  const nativeOne = await best(() => nativeTime(1));
-  const pageOne = await best(() => pageTime(1));
-  for (const turns of [300, 1000]) {
-    const nativeRate = turns / (await best(() => nativeTime(turns + 1)) - nativeOne);
-    const pageRate = turns / (await best(() => pageTime(turns + 1)) - pageOne);
-    console.log(`info  3600 units, ${turns} turns: native ${nativeRate.toFixed(1)} turns/s, page ${pageRate.toFixed(1)} turns/s ` +
+  const native = new Map(), page = new Map();
+  for (const n of [1, 301, 1001, 1301]) {
+    native.set(n, await best(() => nativeTime(n)));
+    page.set(n, await best(() => pageTime(n)));
+  }
+  for (const [label, from, to] of [['300 turns', 1, 301], ['1,000 turns', 1, 1001], ['turns 301 to 1,300', 301, 1301]]) {
+    const nativeRate = (to - from) / (native.get(to) - native.get(from));
+    const pageRate = (to - from) / (page.get(to) - page.get(from));
+    console.log(`info  3600 units, ${label}: native ${nativeRate.toFixed(1)} turns/s, page ${pageRate.toFixed(1)} turns/s ` +
                 `(${(100 * pageRate / nativeRate).toFixed(0)}%)`);
   }
   const browser = await launch();
