@@ -222,6 +222,12 @@ void DrawStandingAnimal(World& world, TurnHost& host, int i) {
 // between its read and its write but the sensing of a row that still names i, which sees it
 // unchanged either way. Otherwise it goes through the acting buffer.
 void ProcessAnimal(World& world, TurnHost& host, int i) {
+    // Paused, the record is only looked at: a store that writes back what is lent (the browser's)
+    // would count it as changed.
+    if (world.Paused()) {
+        Draw(world, host, i, OutputsOf(world.PeekBrain(i, world.scratch.actingBuffer)));
+        return;
+    }
     const std::int32_t recordNumber = World::BrainRecordNumber(i);
     // The rules change only the primary brain's neuron values.
     std::uint8_t* acting = world.brains->Lend(recordNumber, kBrainBytes);
@@ -229,10 +235,6 @@ void ProcessAnimal(World& world, TurnHost& host, int i) {
     if (!lent) {
         world.ReadBrain(i, world.scratch.actingBuffer);
         acting = world.scratch.actingBuffer.bytes.data();
-    }
-    if (world.Paused()) {
-        Draw(world, host, i, OutputsOf(acting));
-        return;
     }
     ++world.kindCounts[AdultAnimal];
 

@@ -307,6 +307,37 @@ TEST(BrainFile, UnmappedLentRecordsChangedInPlaceAreWrittenBack) {
     EXPECT_EQ(unmapped.Lend(4, sim::kRecordBytes), nullptr) << "past the end";
 }
 
+// Paused, a turn only looks at the animals' records: a file held in memory gets nothing written
+// back (in the browser, nothing would be stored again while the world stands still).
+TEST(BrainFile, UnmappedPausedTurnWritesNothingBack) {
+    TestDir dir;
+    BrainFile file(dir / kBrainsFile, 201, true, false);
+    sim::World world;
+    world.random.Seed(11);
+    world.brains = &file;
+    sim::CreateWorld(world, 200);
+    sim::TurnHost host;
+    int turns = 0;
+    while (world.kindCounts[sim::AdultAnimal] <= 0 && turns < 200) {
+        sim::RunTurn(world, host);
+        ++turns;
+    }
+    ASSERT_GT(world.kindCounts[sim::AdultAnimal], 0) << "no animal hatched in " << turns << " turns";
+    file.WriteBack();
+    // Bytes changed behind the file's back, in the same file: anything written back shows.
+    const std::string marked(static_cast<std::size_t>(file.Size()), '\x5A');
+    {
+        const int fd = ::open((dir / kBrainsFile).c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, marked.data(), marked.size(), 0), static_cast<ssize_t>(marked.size()));
+        ::close(fd);
+    }
+    world.viewMode = sim::ViewMode::Paused;
+    sim::RunTurn(world, host);
+    file.WriteBack();
+    EXPECT_EQ(ReadFile(dir / kBrainsFile), marked);
+}
+
 // A record the file holds only in part, written with the bytes it reads as (the file's, then
 // zeros): the file still grows to hold all of it, as through the map.
 TEST(BrainFile, UnmappedRecordReadAsItIsStillGrowsTheFile) {
