@@ -312,15 +312,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
     if (!node || size > node.sharedBytes.capacity) return false;
     node.usedBytes = size;
     node.timestamp = Date.now();
-    const written = writtenBlocks.get(node);
-    if (written && blockBytes === kBlockBytes) {
-      // A few thousand blocks a turn: marked straight, the marks grown once for the last.
-      let last = -1;
-      for (let i = 0; i < blocks.length; ++i) last = Math.max(last, blocks[i]);
-      if (last >= 0) markWritten(node, last * kBlockBytes, kBlockBytes);
-      const marks = written.marks;
-      for (let i = 0; i < blocks.length; ++i) marks[blocks[i]] = 1;
-    } else if (written) {
+    if (writtenBlocks.has(node)) {
       for (let i = 0; i < blocks.length; ++i) markWritten(node, blocks[i] * blockBytes, blockBytes);
     }
     return true;
