@@ -53,6 +53,7 @@ void EndAfterDutyError(WorldSession& session, const PassDutyError& error) {
 bool PassLoop::HourIsUp(double timeOfDay) const { return std::abs(timeOfDay - limits_.runStart) > 3600; }
 
 PassOutcome PassLoop::End(PassOutcome outcome) {
+    for (PassDuty* duty : duties_) duty->End();
     if (outcome == PassOutcome::HourUp) session_.HourlyEnd();
     else session_.Exit(limits_.rdMode);
     return outcome;

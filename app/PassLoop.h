@@ -42,6 +42,8 @@ public:
     virtual void BeforeSave(const sim::World& /*world*/) {}
     // After every pass, on the world as saved (a paused pass leaves the turn number as it was).
     virtual void Record(const sim::World& world) = 0;
+    // The run ends: before the world's last save and flush. Throws nothing.
+    virtual void End() {}
 };
 
 // What a front end does around the turn. The do-nothing defaults are the unattended run.

@@ -215,7 +215,10 @@ int RunProgram(const Options& options, const std::vector<PassDuty*>& duties, Mov
             }
         } catch (const gfx::QuitRequest&) {
             // Closed at any screen: the run ends as the exit command ends it.
-            if (worldOpen) session.Exit(options.rdMode);
+            if (worldOpen) {
+                if (movie) movie->End();
+                session.Exit(options.rdMode);
+            }
         }
         if (worldOpen && !options.shot.empty()) WriteShot(options.shot, screen);
         if (movie) {

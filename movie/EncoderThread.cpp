@@ -49,6 +49,8 @@ public:
         throw MovieError(*failure_);
     }
 
+    void Drain() override { Stop(); }
+
     void Finish() override {
         Stop();
         if (failure_) throw MovieError(*failure_);

@@ -71,6 +71,10 @@ public:
                                std::int32_t turn);
     // Writes what an encoder still holds and closes the file; throws MovieError.
     virtual void Finish() = 0;
+    // For a movie encoded in the background: the frames waiting are encoded now and its thread
+    // ends, so that nothing runs beside the world's last flush (each page it writes back would
+    // otherwise interrupt that thread's processor). Throws nothing: Finish() tells of a failure.
+    virtual void Drain() {}
     // Frames written by this run.
     virtual std::int64_t Frames() const = 0;
     // Throws the MovieError of a frame handed over earlier that could not be written, for a movie

@@ -17,7 +17,7 @@ struct VideoModule {
     std::unique_ptr<Movie> (*open)(const std::filesystem::path& file, const Settings& settings) = nullptr;
 };
 
-inline constexpr int kVideoModuleVersion = 1;
+inline constexpr int kVideoModuleVersion = 2;
 inline constexpr const char* kVideoModuleEntry = "TerravoxVideoModule";
 
 }  // namespace movie

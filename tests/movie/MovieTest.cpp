@@ -316,6 +316,28 @@ TEST(EncoderThread, EveryFrameArrivesInOrder) {
     }
 }
 
+// Drained before the world's last flush: every frame waiting is encoded when the drain returns and
+// the movie is not closed yet; a frame that failed meanwhile is told by the finish, not the drain.
+TEST(EncoderThread, DrainEncodesWhatWaitsAndLeavesTheClosingToFinish) {
+    for (const int failAt : {-1, 3}) {
+        SCOPED_TRACE(failAt);
+        std::vector<int> firsts;
+        auto recording = std::make_unique<RecordingMovie>(firsts, failAt);
+        const RecordingMovie* inner = recording.get();
+        auto m = movie::EncodeInBackground(std::move(recording), 4);
+        for (int i = 0; i < 4; ++i) m->AddFrame(Pixels(kFrameWidth * kFrameHeight, static_cast<std::uint8_t>(i)), {}, i);
+        EXPECT_NO_THROW(m->Drain());
+        EXPECT_EQ(firsts, failAt < 0 ? (std::vector<int>{0, 1, 2, 3}) : (std::vector<int>{0, 1, 2}));
+        EXPECT_FALSE(inner->finished_);
+        if (failAt < 0) {
+            m->Finish();
+            EXPECT_TRUE(inner->finished_);
+        } else {
+            EXPECT_THROW(m->Finish(), movie::MovieError);
+        }
+    }
+}
+
 // A frame the encoder cannot write comes back as its own line to the run's thread, from the
 // check made every pass, the next frame and the finish alike; the frames after it are dropped.
 TEST(EncoderThread, AFailureComesBackToTheRun) {
